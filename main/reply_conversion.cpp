@@ -1,0 +1,166 @@
+#include "reply_conversion.h"
+
+#include "int_text.h"
+
+namespace {
+
+// A field is at most two characters from its 1-based position; a reply that
+// ends inside or before it gives a shorter or empty field.
+std::int32_t readField(std::string_view reply, std::size_t position) {
+    const std::size_t start = position - 1;
+    const std::string_view field =
+        start < reply.size() ? reply.substr(start, 2) : std::string_view{};
+    return StrToInt(field);
+}
+
+struct Moment {
+    int year;
+    int month;
+    int day;
+    int hour;
+};
+
+bool monthKnown(int month) {
+    return month >= 1 && month <= 12;
+}
+
+void nextDay(Moment& m) {
+    ++m.day;
+    if (monthKnown(m.month) && m.day > DaysInMonth(m.year, m.month)) {
+        m.day = 1;
+        if (m.month == 12) {
+            m.month = 1;
+            ++m.year;
+        } else {
+            ++m.month;
+        }
+    }
+}
+
+void previousDay(Moment& m) {
+    --m.day;
+    if (monthKnown(m.month) && m.day < 1) {
+        if (m.month == 1) {
+            m.month = 12;
+            --m.year;
+        } else {
+            --m.month;
+        }
+        m.day = DaysInMonth(m.year, m.month);
+    }
+}
+
+// The n-th (1-based) Sunday of a month.
+int nthSunday(int year, int month, int n) {
+    const int first = 1 + (7 - DayOfWeek(year, month, 1)) % 7;
+    return first + 7 * (n - 1);
+}
+
+int lastSunday(int year, int month) {
+    const int last = DaysInMonth(year, month);
+    return last - DayOfWeek(year, month, last);
+}
+
+} // namespace
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    switch (month) {
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    case 2:
+        return IsLeapYear(year) ? 29 : 28;
+    default:
+        return 31;
+    }
+}
+
+int DayOfWeek(int year, int month, int day) {
+    static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) {
+        year -= 1;
+    }
+    const int floorDiv4 = year >= 0 ? year / 4 : -((-year + 3) / 4);
+    const int floorDiv100 = year >= 0 ? year / 100 : -((-year + 99) / 100);
+    const int floorDiv400 = year >= 0 ? year / 400 : -((-year + 399) / 400);
+    const int w = (year + floorDiv4 - floorDiv100 + floorDiv400 + t[month - 1] + day) % 7;
+    return (w + 7) % 7;
+}
+
+bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute) {
+    const int hhmm = hour * 100 + minute;
+    // Both rules start at 2:00 standard time and end at 2:00 daylight time,
+    // which is 1:00 on the standard-time clock this decision reads.
+    constexpr int startAt = 200;
+    constexpr int endAt = 100;
+    if (year <= 2006) {
+        // First Sunday in April to the last Sunday in October.
+        if (month >= 5 && month <= 9) {
+            return true;
+        }
+        if (month == 4) {
+            const int s = nthSunday(year, 4, 1);
+            return day > s || (day == s && hhmm >= startAt);
+        }
+        if (month == 10) {
+            const int s = lastSunday(year, 10);
+            return day < s || (day == s && hhmm < endAt);
+        }
+        return false;
+    }
+    // From 2007: second Sunday in March to the first Sunday in November.
+    if (month >= 4 && month <= 10) {
+        return true;
+    }
+    if (month == 3) {
+        const int s = nthSunday(year, 3, 2);
+        return day > s || (day == s && hhmm >= startAt);
+    }
+    if (month == 11) {
+        const int s = nthSunday(year, 11, 1);
+        return day < s || (day == s && hhmm < endAt);
+    }
+    return false;
+}
+
+ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving) {
+    const std::int32_t year = readField(reply, 8) + 2000;
+    const std::int32_t month = readField(reply, 11);
+    const std::int32_t day = readField(reply, 14);
+    const std::int32_t hour = readField(reply, 17);
+    const std::int32_t minute = readField(reply, 20);
+    const std::int32_t second = readField(reply, 23);
+
+    Moment m{year, month, day, hour + offsetHours};
+    if (m.hour < 0) {
+        m.hour += 24;
+        previousDay(m);
+    } else if (m.hour > 23) {
+        m.hour -= 24;
+        nextDay(m);
+    }
+
+    if (daylightSaving && UsDaylightSavingApplies(m.year, m.month, m.day, m.hour, minute)) {
+        ++m.hour;
+        if (m.hour == 24) {
+            m.hour = 0;
+            nextDay(m);
+        }
+    }
+
+    ServerTime result;
+    result.year = m.year;
+    result.month = static_cast<std::int8_t>(m.month);
+    result.day = static_cast<std::int8_t>(m.day);
+    result.hour = static_cast<std::uint8_t>(m.hour);
+    result.minute = static_cast<std::uint8_t>(minute);
+    result.second = static_cast<std::uint8_t>(second);
+    result.hundredths = 0;
+    return result;
+}

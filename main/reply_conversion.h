@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The local date and time to set, as the clock takes it: a date part and a
+// time part, handed to the clock separately.
+struct ServerTime {
+    std::int32_t year = 0;
+    std::int8_t month = 0;
+    std::int8_t day = 0;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+    std::uint8_t hundredths = 0;
+
+    friend bool operator==(const ServerTime&, const ServerTime&) = default;
+};
+
+// One entry of the time-zone list: the text the list shows and the zone's
+// offset from UTC in whole hours. Daylight saving is never part of the offset.
+struct TimeZoneEntry {
+    const char* text;
+    int offsetHours;
+};
+
+// In list order; the list index is what the settings keep. Two texts end in
+// a blank, as they always have.
+inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
+    {"Atlantic", -4},
+    {"Eastern ", -5},
+    {"Central", -6},
+    {"Mountain", -7},
+    {"Pacific", -8},
+    {"Alaska", -9},
+    {"Hawaii ", -10},
+}};
+
+// Turns a NIST-layout daytime reply into local time for a zone `offsetHours`
+// from UTC, adding an hour of US daylight saving when `daylightSaving` is set
+// and the date falls inside it. Only the six two-digit fields at fixed
+// positions are read; values are not range-checked. Raises EConvertError for
+// the first field (year, month, day, hour, minute, second) that is not an
+// integer.
+ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
+
+// Calendar helpers the conversion is built from, shared with its tests.
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+// 0 = Sunday ... 6 = Saturday, proleptic Gregorian calendar.
+int DayOfWeek(int year, int month, int day);
+// Whether US daylight saving applies at this standard-time moment, by the
+// rule in force for the year.
+bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute);

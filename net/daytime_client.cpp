@@ -1,0 +1,1 @@
+#include "daytime_client.h"

@@ -1,0 +1,47 @@
+#include "int_text.h"
+
+#include "errors.h"
+
+#include <limits>
+
+std::string InvalidIntegerMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+std::int32_t StrToInt(std::string_view text) {
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    if (pos == text.size()) {
+        throw EConvertError(InvalidIntegerMessage(text));
+    }
+    // Accumulate in 64 bits: ten digits past any leading zeros cannot overflow
+    // it, and anything longer is out of range anyway.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t value = 0;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9') {
+            throw EConvertError(InvalidIntegerMessage(text));
+        }
+        value = value * 10 + (c - '0');
+        if (value > limit) {
+            throw EConvertError(InvalidIntegerMessage(text));
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > std::numeric_limits<std::int32_t>::max() ||
+        value < std::numeric_limits<std::int32_t>::min()) {
+        throw EConvertError(InvalidIntegerMessage(text));
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decimal text <-> 32-bit integer, the one conversion every setting goes
+// through. StrToInt accepts an optional sign followed by one or more decimal
+// digits and nothing else; it raises EConvertError
+// "'<text>' is not a valid integer value" for anything else, the empty text
+// and values outside the signed 32-bit range included.
+std::int32_t StrToInt(std::string_view text);
+
+// The inverse: "-1", "0", "620".
+std::string IntToStr(std::int64_t value);
+
+// The conversion error's message for a text.
+std::string InvalidIntegerMessage(std::string_view text);

@@ -1,0 +1,187 @@
+#include "errors.h"
+#include "reply_conversion.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr int Atlantic = -4;
+constexpr int Eastern = -5;
+constexpr int Pacific = -8;
+
+// A reply in the NIST layout: line feed, MJD, date, UTC time, status fields.
+std::string nist(const char* date, const char* time) {
+    return std::string("\n51000 ") + date + " " + time + " 50 0 0   0.0 UTC(NIST) * \n";
+}
+
+struct Case {
+    const char* what;
+    std::string reply;
+    int offset;
+    bool dst;
+    ServerTime expected;
+};
+
+ServerTime at(int y, int mo, int d, int h, int mi, int s) {
+    ServerTime t;
+    t.year = y;
+    t.month = static_cast<std::int8_t>(mo);
+    t.day = static_cast<std::int8_t>(d);
+    t.hour = static_cast<std::uint8_t>(h);
+    t.minute = static_cast<std::uint8_t>(mi);
+    t.second = static_cast<std::uint8_t>(s);
+    return t;
+}
+
+std::string show(const ServerTime& t) {
+    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) +
+           " " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" +
+           std::to_string(t.second) + "." + std::to_string(t.hundredths);
+}
+
+TEST(ConvertReply, ConvertsEveryDateItMeets) {
+    const Case cases[] = {
+        // Zone shift with month and year carries; leap years.
+        {"back into leap February", nist("00-03-01", "02:30:15"), Eastern, false,
+         at(2000, 2, 29, 21, 30, 15)},
+        {"back into common February", nist("01-03-01", "02:30:15"), Eastern, false,
+         at(2001, 2, 28, 21, 30, 15)},
+        {"back into leap February 2004", nist("04-03-01", "02:30:15"), Eastern, false,
+         at(2004, 2, 29, 21, 30, 15)},
+        {"back over New Year", nist("00-01-01", "03:10:00"), Pacific, false,
+         at(1999, 12, 31, 19, 10, 0)},
+        {"back into a 30-day month", nist("00-05-01", "01:00:00"), Eastern, false,
+         at(2000, 4, 30, 20, 0, 0)},
+        {"back into a 31-day month", nist("00-09-01", "01:00:00"), Eastern, false,
+         at(2000, 8, 31, 20, 0, 0)},
+        {"year 99 is 2099", nist("99-06-15", "12:00:00"), Eastern, false, at(2099, 6, 15, 7, 0, 0)},
+        {"forward over New Year", nist("99-12-31", "23:30:00"), 1, false, at(2100, 1, 1, 0, 30, 0)},
+        {"forward to Feb 29 in 2000", nist("00-02-28", "23:00:00"), 1, false,
+         at(2000, 2, 29, 0, 0, 0)},
+        {"forward past Feb 28 in 2001", nist("01-02-28", "23:00:00"), 1, false,
+         at(2001, 3, 1, 0, 0, 0)},
+        {"forward past Feb 29 in 2004", nist("04-02-29", "23:00:00"), 1, false,
+         at(2004, 3, 1, 0, 0, 0)},
+        {"forward past April 30", nist("00-04-30", "23:00:00"), 2, false, at(2000, 5, 1, 1, 0, 0)},
+        {"month out of range takes no carry", nist("00-13-01", "02:00:00"), Eastern, false,
+         at(2000, 13, 0, 21, 0, 0)},
+        {"hour out of range passes", nist("00-07-16", "40:00:00"), Eastern, false,
+         at(2000, 7, 17, 11, 0, 0)},
+
+        // 2000-2006: first Sunday in April to the last Sunday in October.
+        {"April 2 2000 01:59 std", nist("00-04-02", "06:59:00"), Eastern, true,
+         at(2000, 4, 2, 1, 59, 0)},
+        {"April 2 2000 02:00 std", nist("00-04-02", "07:00:00"), Eastern, true,
+         at(2000, 4, 2, 3, 0, 0)},
+        {"April 1 2000, before the change", nist("00-04-01", "12:00:00"), Eastern, true,
+         at(2000, 4, 1, 7, 0, 0)},
+        {"October 29 2000 00:59 std", nist("00-10-29", "05:59:00"), Eastern, true,
+         at(2000, 10, 29, 1, 59, 0)},
+        {"October 29 2000 01:00 std", nist("00-10-29", "06:00:00"), Eastern, true,
+         at(2000, 10, 29, 1, 0, 0)},
+        {"October 29 2000 01:59 std", nist("00-10-29", "06:59:00"), Eastern, true,
+         at(2000, 10, 29, 1, 59, 0)},
+        {"October 29 2000 02:00 std", nist("00-10-29", "07:00:00"), Eastern, true,
+         at(2000, 10, 29, 2, 0, 0)},
+        {"October 30 2000", nist("00-10-30", "12:00:00"), Eastern, true, at(2000, 10, 30, 7, 0, 0)},
+        {"October 31 2004 is the last Sunday", nist("04-10-31", "05:00:00"), Eastern, true,
+         at(2004, 10, 31, 1, 0, 0)},
+        {"October 30 2004 keeps daylight time", nist("04-10-30", "12:00:00"), Eastern, true,
+         at(2004, 10, 30, 8, 0, 0)},
+        {"daylight hour carries into the day", nist("00-07-16", "03:30:00"), Atlantic, true,
+         at(2000, 7, 16, 0, 30, 0)},
+        {"daylight hour carries from April 30", nist("00-05-01", "03:30:00"), Atlantic, true,
+         at(2000, 5, 1, 0, 30, 0)},
+        {"March 2006 is standard time", nist("06-03-20", "12:00:00"), Eastern, true,
+         at(2006, 3, 20, 7, 0, 0)},
+
+        // From 2007: second Sunday in March to the first Sunday in November.
+        {"March 11 2007 01:59 std", nist("07-03-11", "06:59:00"), Eastern, true,
+         at(2007, 3, 11, 1, 59, 0)},
+        {"March 11 2007 02:00 std", nist("07-03-11", "07:00:00"), Eastern, true,
+         at(2007, 3, 11, 3, 0, 0)},
+        {"November 4 2007 00:59 std", nist("07-11-04", "05:59:00"), Eastern, true,
+         at(2007, 11, 4, 1, 59, 0)},
+        {"November 4 2007 01:00 std", nist("07-11-04", "06:00:00"), Eastern, true,
+         at(2007, 11, 4, 1, 0, 0)},
+        {"March 8 2026 01:59 std", nist("26-03-08", "06:59:59"), Eastern, true,
+         at(2026, 3, 8, 1, 59, 59)},
+        {"March 8 2026 02:00 std", nist("26-03-08", "07:00:00"), Eastern, true,
+         at(2026, 3, 8, 3, 0, 0)},
+        {"March 7 2026", nist("26-03-07", "12:00:00"), Eastern, true, at(2026, 3, 7, 7, 0, 0)},
+        {"November 1 2026 00:59 std", nist("26-11-01", "05:59:00"), Eastern, true,
+         at(2026, 11, 1, 1, 59, 0)},
+        {"November 1 2026 01:00 std", nist("26-11-01", "06:00:00"), Eastern, true,
+         at(2026, 11, 1, 1, 0, 0)},
+        {"October 31 2026 is daylight time", nist("26-10-31", "12:00:00"), Eastern, true,
+         at(2026, 10, 31, 8, 0, 0)},
+        {"April 1 2026 is daylight time", nist("26-04-01", "12:00:00"), Pacific, true,
+         at(2026, 4, 1, 5, 0, 0)},
+        {"today, December", nist("26-12-16", "21:09:33"), Eastern, true,
+         at(2026, 12, 16, 16, 9, 33)},
+        {"January with the flag", nist("26-01-15", "12:00:00"), Eastern, true,
+         at(2026, 1, 15, 7, 0, 0)},
+        {"flag off in July", nist("26-07-15", "12:00:00"), Eastern, false,
+         at(2026, 7, 15, 7, 0, 0)},
+
+        // Fixed positions; only the six fields are read.
+        {"23 characters: one-digit second", std::string("\n51000 00-07-16 21:09:3"), Eastern, false,
+         at(2000, 7, 16, 16, 9, 3)},
+        {"separators never read", std::string("xxxxxxx00x07x16x21x09x33"), Eastern, false,
+         at(2000, 7, 16, 16, 9, 33)},
+    };
+    for (const auto& c : cases) {
+        const ServerTime got = ConvertReply(c.reply, c.offset, c.dst);
+        EXPECT_EQ(show(got), show(c.expected)) << c.what;
+    }
+}
+
+TEST(ConvertReply, NamesTheFirstBadField) {
+    struct Bad {
+        std::string reply;
+        const char* field;
+    };
+    const Bad cases[] = {
+        {"", ""},
+        {"\n51000 ", ""},
+        {"\n51000 0", ""}, // the year reads "0"; the month is missing
+        {"\n51000 ab-cd-ef", "ab"},
+        {"\n51000 00-0x-ef", "0x"},
+        {"\n51000 00-07- 1 21:09:33", " 1"},
+        {"\n51000 00-07-16 2", ""}, // the hour "2" reads; the minute is empty
+        {"\n51000 00-07-16 21:09:", ""},
+        {"\n51000 00-07-16 21:x9:33", "x9"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ConvertReply(c.reply, Eastern, true);
+            ADD_FAILURE() << "no error for " << c.reply;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), std::string("'") + c.field + "' is not a valid integer value")
+                << c.reply;
+        }
+    }
+}
+
+TEST(ConvertReply, TimeZoneChoiceIsTheSevenZones) {
+    ASSERT_EQ(TimeZoneChoice.size(), 7u);
+    EXPECT_STREQ(TimeZoneChoice[1].text, "Eastern ");
+    EXPECT_STREQ(TimeZoneChoice[6].text, "Hawaii ");
+    const int offsets[] = {-4, -5, -6, -7, -8, -9, -10};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(TimeZoneChoice[i].offsetHours, offsets[i]);
+    }
+}
+
+TEST(Calendar, DayOfWeekAndLeapYears) {
+    EXPECT_EQ(DayOfWeek(2026, 12, 16), 3); // a Wednesday
+    EXPECT_EQ(DayOfWeek(2000, 4, 2), 0);
+    EXPECT_EQ(DayOfWeek(2004, 10, 31), 0);
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(2100));
+    EXPECT_TRUE(IsLeapYear(2004));
+    EXPECT_FALSE(IsLeapYear(2001));
+}
+
+} // namespace

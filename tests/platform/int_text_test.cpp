@@ -1,0 +1,67 @@
+#include "errors.h"
+#include "int_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ValidCase {
+    const char* text;
+    std::int32_t value;
+};
+
+TEST(IntText, ReadsWholeDecimalNumbers) {
+    const ValidCase cases[] = {
+        {"0", 0},
+        {"13", 13},
+        {"08", 8},
+        {"-1", -1},
+        {"+7", 7},
+        {"0000000000042", 42},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-0", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    }
+}
+
+TEST(IntText, RefusesEverythingElseWithTheTextInTheMessage) {
+    const char* cases[] = {"",           "-",           "+",
+                           " 1",         "1 ",          "1a",
+                           "x1",         "1.5",         "0x10",
+                           "--1",        "+-1",         "1e3",
+                           "١", // Arabic-Indic one
+                           "2147483648", "-2147483649", "99999999999999999999"};
+    for (const char* text : cases) {
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), std::string("'") + text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(IntText, WritesTheInverse) {
+    EXPECT_EQ(IntToStr(-1), "-1");
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(620), "620");
+    EXPECT_EQ(IntToStr(2147483647), "2147483647");
+    for (std::int32_t v : {-2147483647 - 1, -10, 6, 384}) {
+        EXPECT_EQ(StrToInt(IntToStr(v)), v);
+    }
+}
+
+TEST(Errors, EachClassCarriesItsMessageAndTheGeneralBase) {
+    try {
+        throw ESockError("Null Remote Address");
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Null Remote Address");
+    }
+    EXPECT_EQ(ERangeError().message(), "Range check error");
+    EXPECT_EQ(ERegistryException("Failed to create key All").message(), "Failed to create key All");
+}
+
+} // namespace
