@@ -1,1 +1,120 @@
 #include "daytime_client.h"
+
+#include "errors.h"
+#include "socket_errors.h"
+
+#include <netinet/in.h>
+
+TDaytimeClient::TDaytimeClient(HostResolver& resolver, QObject* parent)
+    : TSocketBase(resolver, parent) {
+    Port = 13;
+    TimeOut = 500;
+}
+
+std::string TDaytimeClient::GetTimeStr() {
+    // Checked before anything is touched: a query started from a handler
+    // that runs inside another query's wait must leave that one alone.
+    if (m_phase != Phase::Idle) {
+        throw ESockError("A query is already in progress");
+    }
+    m_cancelRequested = false;
+    if (IsConnected()) {
+        throw ESockError("Already connected");
+    }
+    QueryScope scope(*this);
+    resolveWithOneCorrection();
+    connectToServer();
+    return readReply();
+}
+
+void TDaytimeClient::resolveWithOneCorrection() {
+    int retries = 0;
+    for (;;) {
+        try {
+            ResolveRemoteHost();
+        } catch (const ESockError& e) {
+            if (e.message() == "Host Lookup Timed Out" || e.message() == "Host Lookup Canceled") {
+                throw;
+            }
+            // Any other lookup failure counts as a host that did not resolve.
+        }
+        if (RemoteAddress() != 0) {
+            return;
+        }
+        if (retries > 0 || !OnInvalidHost) {
+            throw ESockError("Null Remote Address");
+        }
+        bool handled = false;
+        OnInvalidHost(handled);
+        if (!handled) {
+            throw ESockError("Null Remote Address");
+        }
+        ++retries;
+    }
+}
+
+void TDaytimeClient::connectToServer() {
+    m_phase = Phase::Connecting;
+    StatusMessage(8, "Connecting");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(Port & 0xFFFF));
+    address.sin_addr.s_addr = RemoteAddress();
+
+    m_lastNotificationOk = false;
+    m_timeoutExpired = false;
+    TimerOn();
+    if (TimeOut == 0) {
+        StartTimer(unlimitedWaitCeiling());
+    }
+    StartConnect(address);
+    WaitUntil([this] { return m_connectCompleted || m_timeoutExpired || m_cancelRequested; });
+    TimerOff();
+    if (m_connectCompleted && m_connectError == 0) {
+        return;
+    }
+    // A failed or abandoned connect leaves nothing behind that could still
+    // complete later and leave the client connected.
+    ReplaceSocketQuietly();
+    if (m_connectCompleted) {
+        throw ESockError(SocketErrorStr(m_connectError));
+    }
+    if (m_timeoutExpired) {
+        throw Exception("Connection Timed out");
+    }
+    throw ESockError("Connection Canceled");
+}
+
+std::string TDaytimeClient::readReply() {
+    m_phase = Phase::Reading;
+    std::string reply;
+    try {
+        StartTimer(TimeOut > 0 ? TimeOut : unlimitedWaitCeiling());
+        WaitUntil([this] {
+            return DataAvailable() || m_closedByPeer || m_timeoutExpired || m_cancelRequested;
+        });
+        TimerOff();
+        if (!DataAvailable()) {
+            if (m_closedByPeer) {
+                throw ESockError(m_closeError != 0
+                                     ? SocketErrorStr(m_closeError)
+                                     : "Connection closed by the server without a reply");
+            }
+            if (m_timeoutExpired) {
+                throw Exception("Connection Timed out");
+            }
+            throw ESockError("Connection Canceled");
+        }
+        reply = Read(0);
+    } catch (...) {
+        TimerOff();
+        try {
+            Disconnect();
+        } catch (...) {
+            // The query's own error is the one to report.
+        }
+        throw;
+    }
+    Disconnect();
+    return reply;
+}

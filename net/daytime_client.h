@@ -1,1 +1,26 @@
 #pragma once
+
+#include "socket_base.h"
+
+#include <string>
+
+// One daytime (RFC 867) query: connect, take the bytes the server sends,
+// close. The reply is returned as it came; interpreting it is the caller's.
+class TDaytimeClient : public TSocketBase {
+    Q_OBJECT
+
+public:
+    // Port 13, TimeOut 500 ms.
+    explicit TDaytimeClient(HostResolver& resolver, QObject* parent = nullptr);
+
+    // Resolves Host (asking OnInvalidHost once for another when it does not
+    // resolve), connects to Port, waits for the reply and closes the
+    // connection. The event loop runs during every wait. Every failure is
+    // raised; the client is ready for the next query afterwards.
+    std::string GetTimeStr();
+
+private:
+    void resolveWithOneCorrection();
+    void connectToServer();
+    std::string readReply();
+};

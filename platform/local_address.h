@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The machine's own IPv4 address as dotted text: the first address of an
+// interface that is up and not loopback, "127.0.0.1" when there is none.
+// "127.0.0.1" is how the daily setter learns there is no network.
+std::string FirstLocalIPv4();

@@ -1,0 +1,358 @@
+#include "socket_base.h"
+
+#include "errors.h"
+#include "host_resolver.h"
+#include "local_address.h"
+#include "socket_errors.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TSocketBase::QueryScope::QueryScope(TSocketBase& socket) : m_socket(socket) {
+    m_socket.m_phase = Phase::Resolving;
+}
+
+TSocketBase::QueryScope::~QueryScope() {
+    m_socket.m_phase = Phase::Idle;
+    if (m_socket.m_releaseRequested) {
+        // The caller of the query still runs on this object's stack frame;
+        // free it once control is back in the event loop.
+        m_socket.deleteLater();
+    }
+}
+
+TSocketBase::TSocketBase(HostResolver& resolver, QObject* parent)
+    : QObject(parent), m_resolver(resolver) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { TimerFired(); });
+    OpenSocket();
+    if (m_fd < 0) {
+        throw ESockError("Initializaton of windows sockets failed");
+    }
+}
+
+TSocketBase::~TSocketBase() {
+    m_destroying = true;
+    Abort();
+    if (m_lookupId >= 0) {
+        m_resolver.abort(m_lookupId);
+    }
+    m_isConnected = false;
+    CloseSocket();
+}
+
+void TSocketBase::OpenSocket() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) {
+        m_lastError = WinSockErrorFromErrno(errno);
+        return;
+    }
+    ++m_socketGeneration;
+    m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(false);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { ReadNotification(); });
+    m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { WriteNotification(); });
+}
+
+void TSocketBase::CloseSocket() {
+    // Notifiers go quiet before the descriptor is closed; they may be the
+    // very ones whose signal is running, so they are freed later.
+    for (QSocketNotifier** n : {&m_readNotifier, &m_writeNotifier}) {
+        if (*n != nullptr) {
+            (*n)->setEnabled(false);
+            (*n)->deleteLater();
+            *n = nullptr;
+        }
+    }
+    if (m_fd >= 0) {
+        const int fd = m_fd;
+        m_fd = -1;
+        ++m_socketGeneration;
+        if (::close(fd) != 0) {
+            m_lastError = WinSockErrorFromErrno(errno);
+            if (!m_destroying) {
+                ErrorManager(WSAEWOULDBLOCK);
+            }
+        }
+    }
+}
+
+void TSocketBase::StatusMessage(std::uint8_t level, const std::string& text) {
+    if (level > ReportLevel || m_destroying) {
+        return;
+    }
+    m_status = text;
+    try {
+        if (OnStatus) {
+            OnStatus(this, text);
+        }
+    } catch (...) {
+        // A status handler's failure must not end the query.
+    }
+}
+
+void TSocketBase::ResolveRemoteHost() {
+    if (Host.empty()) {
+        m_remoteAddress = 0;
+        return;
+    }
+    const in_addr_t numeric = ::inet_addr(Host.c_str());
+    if (numeric != INADDR_NONE) {
+        m_remoteAddress = numeric;
+        return;
+    }
+    m_remoteAddress = 0;
+    TimerOn();
+    m_lookupDone = false;
+    const int generation = ++m_lookupGeneration;
+    QPointer<TSocketBase> self(this);
+    StatusMessage(8, "Resolving host");
+    m_lookupId = m_resolver.lookup(Host, [self, generation](bool ok, std::uint32_t address) {
+        if (self.isNull() || generation != self->m_lookupGeneration) {
+            return; // an answer for a lookup nobody waits for any more
+        }
+        self->m_lookupId = -1;
+        self->m_lookupDone = true;
+        self->m_lastNotificationOk = ok;
+        self->m_lookupAddress = ok ? address : 0;
+    });
+    WaitUntil([this] { return m_lookupDone || m_timeoutExpired || m_cancelRequested; });
+    TimerOff();
+    if (m_lookupId >= 0) {
+        m_resolver.abort(m_lookupId);
+        m_lookupId = -1;
+        ++m_lookupGeneration;
+    }
+    if (m_timeoutExpired) {
+        throw ESockError("Host Lookup Timed Out");
+    }
+    if (m_cancelRequested) {
+        throw ESockError("Host Lookup Canceled");
+    }
+    if (!m_lastNotificationOk) {
+        throw ESockError("Host Lookup Failed");
+    }
+    m_remoteAddress = m_lookupAddress;
+    if (OnHostResolved) {
+        OnHostResolved(this);
+    }
+}
+
+void TSocketBase::TimerOn() {
+    if (TimeOut < 0) {
+        throw ERangeError();
+    }
+    m_timeoutExpired = false;
+    if (TimeOut > 0) {
+        StartTimer(TimeOut);
+    }
+}
+
+void TSocketBase::StartTimer(int ms) {
+    m_timeoutExpired = false;
+    m_timer.start(ms);
+    if (!m_timer.isActive()) {
+        throw Exception("No Timer");
+    }
+}
+
+void TSocketBase::TimerOff() { m_timer.stop(); }
+
+void TSocketBase::TimerFired() {
+    TimerOff();
+    m_timeoutExpired = true;
+    m_lookupDone = true;
+    Abort();
+}
+
+void TSocketBase::Abort() { Cancel(); }
+
+void TSocketBase::Cancel() { m_cancelRequested = true; }
+
+void TSocketBase::WaitUntil(const std::function<bool()>& done) {
+    // Blocks in the event loop between events: the socket notifiers, the
+    // lookup answer and the timer all arrive as events, and every other
+    // handler of the program keeps running meanwhile.
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void TSocketBase::StartConnect(const sockaddr_in& address) {
+    if (m_fd < 0) {
+        OpenSocket();
+        if (m_fd < 0) {
+            ErrorManager(WSAEWOULDBLOCK);
+        }
+    }
+    m_connectCompleted = false;
+    m_connectError = 0;
+    m_closedByPeer = false;
+    m_closeError = 0;
+    const int r = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (r == 0 || errno == EINPROGRESS) {
+        // Completion, good or bad, shows as the socket turning writable.
+        m_writeNotifier->setEnabled(true);
+        return;
+    }
+    // Failed at once (unreachable network, say): deliver it as the
+    // completion notification it would otherwise have been.
+    const int error = WinSockErrorFromErrno(errno);
+    const int generation = m_socketGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, error, generation] {
+            if (generation == m_socketGeneration) {
+                ConnectNotification(error);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TSocketBase::WriteNotification() {
+    m_writeNotifier->setEnabled(false);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        error = errno;
+    }
+    ConnectNotification(error == 0 ? 0 : WinSockErrorFromErrno(error));
+}
+
+void TSocketBase::ConnectNotification(int winsockError) {
+    m_lastNotificationOk = winsockError == 0;
+    m_connectCompleted = true;
+    m_connectError = winsockError;
+    if (winsockError != 0) {
+        return;
+    }
+    m_isConnected = true;
+    if (m_readNotifier != nullptr) {
+        m_readNotifier->setEnabled(true);
+    }
+    try {
+        if (OnConnect && !m_destroying) {
+            OnConnect(this);
+        }
+    } catch (...) {
+        // Handlers run from a notification cannot stop the query.
+    }
+}
+
+void TSocketBase::ReadNotification() {
+    if (DataAvailable()) {
+        // Data arrived. The notifier is level-triggered, so it rests until
+        // the data has been read, instead of firing on every loop pass.
+        m_lastNotificationOk = true;
+        m_readNotifier->setEnabled(false);
+        return;
+    }
+    char probe = 0;
+    const ssize_t n = ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return;
+    }
+    // The server closed its side, or the connection broke.
+    m_lastNotificationOk = n == 0;
+    m_closeError = n == 0 ? 0 : WinSockErrorFromErrno(errno);
+    m_closedByPeer = true;
+    try {
+        RequestCloseSocket();
+    } catch (...) {
+        // Handlers run from a notification cannot stop the query.
+    }
+}
+
+bool TSocketBase::DataAvailable() const {
+    if (m_fd < 0) {
+        return false;
+    }
+    int waiting = 0;
+    return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+std::string TSocketBase::Read(std::uint16_t count) {
+    int waiting = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &waiting) != 0) {
+        m_lastError = m_fd < 0 ? 10038 : WinSockErrorFromErrno(errno);
+        ErrorManager(WSAEWOULDBLOCK);
+        return {};
+    }
+    if (count == 0 && waiting > 65535) {
+        throw ERangeError();
+    }
+    const int wanted = count == 0 ? waiting : std::min<int>(count, waiting);
+    std::string data(static_cast<std::size_t>(wanted), '\0');
+    const ssize_t n = wanted == 0 ? 0 : ::recv(m_fd, data.data(), data.size(), MSG_DONTWAIT);
+    if (n < 0) {
+        m_lastError = WinSockErrorFromErrno(errno);
+        ErrorManager(WSAEWOULDBLOCK);
+        return {};
+    }
+    data.resize(static_cast<std::size_t>(n));
+    if (m_readNotifier != nullptr && m_isConnected) {
+        m_readNotifier->setEnabled(true);
+    }
+    return data;
+}
+
+void TSocketBase::Disconnect() { RequestCloseSocket(); }
+
+void TSocketBase::RequestCloseSocket() {
+    m_isConnected = false;
+    if (m_fd < 0) {
+        if (!m_destroying) {
+            OpenSocket();
+        }
+        return;
+    }
+    CloseSocket();
+    if (m_destroying) {
+        return;
+    }
+    StatusMessage(4, "Socket closed");
+    // A fresh socket first, so a handler may start the next query at once.
+    OpenSocket();
+    if (OnDisconnect) {
+        OnDisconnect(this);
+    }
+}
+
+void TSocketBase::ReplaceSocketQuietly() {
+    m_isConnected = false;
+    CloseSocket();
+    if (!m_destroying) {
+        OpenSocket();
+    }
+}
+
+void TSocketBase::ErrorManager(int ignore) {
+    const int number = m_lastError;
+    if (number != ignore && number > 10000) {
+        throw ESockError(SocketErrorStr(number));
+    }
+}
+
+std::string TSocketBase::GetLocalIP() const { return FirstLocalIPv4(); }
+
+void TSocketBase::Release() {
+    m_destroying = true;
+    Abort();
+    if (m_phase != Phase::Idle) {
+        // The running query returns first; see QueryScope.
+        m_releaseRequested = true;
+        setParent(nullptr);
+        return;
+    }
+    delete this;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class HostResolver;
+class QSocketNotifier;
+struct sockaddr_in;
+
+// An asynchronous IPv4 TCP socket driven by the event loop, with the
+// properties, flags, events and one-shot timer the daytime client is built
+// from. Everything runs on the UI thread: socket notifications, lookup
+// answers and the timer take effect only while a wait runs the event loop.
+class TSocketBase : public QObject {
+    Q_OBJECT
+
+public:
+    using TNotifyEvent = std::function<void(QObject* sender)>;
+    using THandlerEvent = std::function<void(bool& handled)>;
+    using TOnStatus = std::function<void(QObject* sender, const std::string& status)>;
+
+    // Opens the first socket; raises ESockError
+    // "Initializaton of windows sockets failed" when it cannot.
+    explicit TSocketBase(HostResolver& resolver, QObject* parent = nullptr);
+    // Closes the socket without events.
+    ~TSocketBase() override;
+
+    // Published properties: plain values, setting one has no other effect.
+    std::string Host;
+    std::int32_t Port = 0;
+    std::int32_t TimeOut = 0; // milliseconds; 0: no limit
+    std::int32_t ReportLevel = 0;
+
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnDisconnect;
+    TNotifyEvent OnConnectionFailed;
+    TNotifyEvent OnHostResolved;
+    THandlerEvent OnInvalidHost;
+    TOnStatus OnStatus;
+
+    bool IsConnected() const { return m_isConnected; }
+    bool TimeoutExpired() const { return m_timeoutExpired; }
+    bool CancelRequested() const { return m_cancelRequested; }
+    bool LastNotificationOk() const { return m_lastNotificationOk; }
+    bool LookupDone() const { return m_lookupDone; }
+    std::uint32_t RemoteAddress() const { return m_remoteAddress; } // network byte order
+    const std::string& Status() const { return m_status; }
+
+    // Closes the socket (raising OnDisconnect) and opens a fresh one.
+    virtual void Disconnect();
+    void Abort();
+    void Cancel();
+
+    // The machine's own address; "127.0.0.1" means no network.
+    std::string GetLocalIP() const;
+
+    // Frees the component. While a query waits, the request cancels it and
+    // the component is freed once the query has returned to its caller, so
+    // nothing of the query's state is used after it is gone. The caller must
+    // not use the pointer afterwards either way.
+    void Release();
+
+    // Limit for the waits that TimeOut 0 leaves without one (connect and
+    // reply), in milliseconds.
+    void setUnlimitedWaitCeiling(int ms) { m_unlimitedCeilingMs = ms; }
+    int unlimitedWaitCeiling() const { return m_unlimitedCeilingMs; }
+
+protected:
+    enum class Phase { Idle, Resolving, Connecting, Reading };
+
+    // Marks a query as running for its lifetime; at its end the component is
+    // idle again and a release requested meanwhile is carried out.
+    class QueryScope {
+    public:
+        explicit QueryScope(TSocketBase& socket);
+        ~QueryScope();
+        QueryScope(const QueryScope&) = delete;
+        QueryScope& operator=(const QueryScope&) = delete;
+
+    private:
+        TSocketBase& m_socket;
+    };
+
+    void StatusMessage(std::uint8_t level, const std::string& text);
+    void ResolveRemoteHost();
+    void TimerOn();
+    void TimerOff();
+    bool DataAvailable() const;
+    std::string Read(std::uint16_t count);
+    void RequestCloseSocket();
+    void ErrorManager(int ignore);
+
+    // Starts an asynchronous connect; its completion arrives as a
+    // notification while a wait runs the event loop.
+    void StartConnect(const sockaddr_in& address);
+    // Starts the one-shot timer with an explicit limit (TimerOn uses TimeOut).
+    void StartTimer(int ms);
+    // Runs the event loop, blocking between events, until done() is true.
+    void WaitUntil(const std::function<bool()>& done);
+    // Closes and replaces the socket without any event or status text.
+    void ReplaceSocketQuietly();
+
+    // What the running query is doing; Idle between queries.
+    Phase m_phase = Phase::Idle;
+    bool m_connectCompleted = false; // a connect notification arrived
+    int m_connectError = 0;          // its WinSock error number, 0 for none
+    bool m_closedByPeer = false;     // the server closed before data was taken
+    int m_closeError = 0;            // WinSock error that came with that close
+    bool m_timeoutExpired = false;
+    bool m_cancelRequested = false;
+    bool m_lastNotificationOk = false;
+    bool m_releaseRequested = false;
+
+private:
+    void TimerFired();
+    void OpenSocket();
+    void CloseSocket();
+    void ConnectNotification(int winsockError);
+    void ReadNotification();
+    void WriteNotification();
+
+    HostResolver& m_resolver;
+    int m_fd = -1;
+    int m_socketGeneration = 0;
+    std::uint32_t m_lookupAddress = 0;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QTimer m_timer;
+    int m_lookupId = -1;
+    int m_lookupGeneration = 0;
+    int m_unlimitedCeilingMs = 60000;
+    int m_lastError = 0;
+    bool m_isConnected = false;
+    bool m_lookupDone = false;
+    bool m_destroying = false;
+    std::uint32_t m_remoteAddress = 0;
+    std::string m_status;
+};

@@ -1,0 +1,421 @@
+#include "daytime_client.h"
+#include "daytime_server.h"
+#include "errors.h"
+#include "fake_resolver.h"
+#include "sandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <netinet/in.h>
+
+namespace {
+
+using Server = LoopbackDaytimeServer;
+
+// A client with every event recorded, talking to names the fake resolver
+// knows.
+class ClientTest : public ::testing::Test {
+protected:
+    ClientTest() {
+        resolver.add("time.test", "127.0.0.1");
+        resolver.add("other.test", "127.0.0.1");
+        client = new TDaytimeClient(resolver);
+        client->TimeOut = 3000;
+        client->OnConnect = [this](QObject*) { events.push_back("Connect"); };
+        client->OnDisconnect = [this](QObject*) { events.push_back("Disconnect"); };
+        client->OnHostResolved = [this](QObject*) { events.push_back("HostResolved"); };
+        client->OnStatus = [this](QObject*, const std::string& s) { statuses.push_back(s); };
+    }
+    ~ClientTest() override { delete client.data(); }
+
+    // Runs the query and returns the error's message, "" when it succeeded.
+    std::string failureOf(std::string* reply = nullptr) {
+        try {
+            const std::string r = client->GetTimeStr();
+            if (reply != nullptr) {
+                *reply = r;
+            }
+            return "";
+        } catch (const Exception& e) {
+            return e.message();
+        }
+    }
+
+    FakeResolver resolver;
+    QPointer<TDaytimeClient> client;
+    std::vector<std::string> events;
+    std::vector<std::string> statuses;
+};
+
+TEST_F(ClientTest, ConstructorDefaults) {
+    TDaytimeClient fresh(resolver);
+    EXPECT_EQ(fresh.Port, 13);
+    EXPECT_EQ(fresh.TimeOut, 500);
+    EXPECT_EQ(fresh.ReportLevel, 0);
+    EXPECT_EQ(fresh.Host, "");
+    EXPECT_FALSE(fresh.IsConnected());
+}
+
+TEST_F(ClientTest, ReturnsTheReplyByteForByteWithEventsInOrder) {
+    Server server(Server::Mode::Reply, Server::NistReply());
+    client->Host = "time.test";
+    client->Port = server.port();
+    std::string reply;
+    EXPECT_EQ(failureOf(&reply), "");
+    EXPECT_EQ(reply, Server::NistReply());
+    EXPECT_EQ(reply.front(), '\n');
+    EXPECT_EQ(reply.back(), '\n');
+    EXPECT_EQ(events, (std::vector<std::string>{"HostResolved", "Connect", "Disconnect"}));
+    EXPECT_FALSE(client->IsConnected());
+
+    // A later disconnect closes the fresh socket and says so again.
+    client->Disconnect();
+    EXPECT_EQ(events.back(), "Disconnect");
+    EXPECT_EQ(events.size(), 4u);
+
+    // And the client is ready for the next query.
+    EXPECT_EQ(failureOf(&reply), "");
+    EXPECT_EQ(server.accepted(), 2);
+}
+
+TEST_F(ClientTest, NumericHostStartsNoLookup) {
+    Server server;
+    client->Host = "127.0.0.1";
+    client->Port = server.port();
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_TRUE(resolver.asked.empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"Connect", "Disconnect"}));
+}
+
+TEST_F(ClientTest, OnlyTheLow16BitsOfThePortCount) {
+    Server server;
+    client->Host = "127.0.0.1";
+    client->Port = server.port() + 65536;
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_EQ(server.accepted(), 1);
+
+    // Port 13 itself, where this process may listen on it.
+    try {
+        Server daytime(Server::Mode::Reply, Server::NistReply(), 13);
+        client->Port = 13 + 65536;
+        EXPECT_EQ(failureOf(), "");
+        EXPECT_EQ(daytime.accepted(), 1);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "port 13 cannot be bound here";
+    }
+}
+
+struct InvalidHostCase {
+    const char* what;
+    const char* host;
+    // What the handler does: -1 no handler, 0 leaves Handled false,
+    // 1 sets it without a new host, 2 supplies "other.test".
+    int handler;
+    const char* error;
+    int handlerCalls;
+    int lookups;
+};
+
+TEST_F(ClientTest, InvalidHostFlows) {
+    const InvalidHostCase cases[] = {
+        {"no handler", "nowhere.test", -1, "Null Remote Address", 0, 1},
+        {"handler declines", "nowhere.test", 0, "Null Remote Address", 1, 1},
+        {"handled, same host", "nowhere.test", 1, "Null Remote Address", 1, 2},
+        {"handled, good host", "nowhere.test", 2, "", 1, 2},
+        {"empty host", "", 0, "Null Remote Address", 1, 0},
+        {"0.0.0.0", "0.0.0.0", 0, "Null Remote Address", 1, 0},
+    };
+    Server server;
+    for (const auto& c : cases) {
+        resolver.asked.clear();
+        int calls = 0;
+        client->Host = c.host;
+        client->Port = server.port();
+        if (c.handler < 0) {
+            client->OnInvalidHost = nullptr;
+        } else {
+            client->OnInvalidHost = [&, mode = c.handler](bool& handled) {
+                ++calls;
+                if (mode >= 1) {
+                    handled = true;
+                }
+                if (mode == 2) {
+                    client->Host = "other.test";
+                }
+            };
+        }
+        EXPECT_EQ(failureOf(), c.error) << c.what;
+        EXPECT_EQ(calls, c.handlerCalls) << c.what;
+        EXPECT_EQ(static_cast<int>(resolver.asked.size()), c.lookups) << c.what;
+        EXPECT_FALSE(client->IsConnected()) << c.what;
+        if (c.handler == 2) {
+            EXPECT_EQ(client->Host, "other.test");
+        }
+    }
+}
+
+TEST_F(ClientTest, SlowLookupTimesOutWithoutAskingForAnotherHost) {
+    resolver.setDelayMs(2000);
+    int calls = 0;
+    client->OnInvalidHost = [&](bool&) { ++calls; };
+    client->Host = "time.test";
+    client->TimeOut = 100;
+    EXPECT_EQ(failureOf(), "Host Lookup Timed Out");
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(client->CancelRequested());
+    EXPECT_EQ(resolver.aborted, 1);
+}
+
+TEST_F(ClientTest, RefusedConnectionIsReportedAtOnce) {
+    std::uint16_t closedPort = 0;
+    {
+        Server gone;
+        closedPort = gone.port();
+    }
+    client->Host = "127.0.0.1";
+    client->Port = closedPort;
+    client->TimeOut = 20000;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        client->GetTimeStr();
+        FAIL() << "connected to a closed port";
+    } catch (const ESockError& e) {
+        EXPECT_EQ(e.message(), "10061:Connection refused");
+    }
+    EXPECT_LT(clock.elapsed(), 10000) << "waited out the time-out";
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_TRUE(events.empty()) << "no connect, no disconnect";
+
+    Server server;
+    client->Port = server.port();
+    EXPECT_EQ(failureOf(), "");
+}
+
+TEST_F(ClientTest, ReplyWaitEnds) {
+    struct Case {
+        const char* what;
+        Server::Mode mode;
+        int timeOut;
+        const char* error;
+        bool generalClass;
+    };
+    const Case cases[] = {
+        {"silent server", Server::Mode::Silent, 200, "Connection Timed out", true},
+        {"silent server, no time-out", Server::Mode::Silent, 0, "Connection Timed out", true},
+        {"closed without data", Server::Mode::CloseAtOnce, 3000,
+         "Connection closed by the server without a reply", false},
+    };
+    for (const auto& c : cases) {
+        Server server(c.mode);
+        client->Host = "127.0.0.1";
+        client->Port = server.port();
+        client->TimeOut = c.timeOut;
+        client->setUnlimitedWaitCeiling(300);
+        events.clear();
+        try {
+            client->GetTimeStr();
+            ADD_FAILURE() << c.what;
+        } catch (const ESockError& e) {
+            EXPECT_FALSE(c.generalClass) << c.what;
+            EXPECT_EQ(e.message(), c.error) << c.what;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(c.generalClass) << c.what;
+            EXPECT_EQ(e.message(), c.error) << c.what;
+        }
+        EXPECT_FALSE(client->IsConnected()) << c.what;
+        EXPECT_EQ(events.front(), "Connect") << c.what;
+        EXPECT_EQ(events.back(), "Disconnect") << c.what;
+    }
+}
+
+TEST_F(ClientTest, ConnectThatNeverCompletesTimesOutAndLeavesNothingBehind) {
+    // A listener that never accepts: once its backlog is full, further
+    // connects stay pending.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)!::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    client->Host = "127.0.0.1";
+    client->Port = ntohs(a.sin_port);
+    client->TimeOut = 300;
+    try {
+        client->GetTimeStr();
+        ADD_FAILURE() << "connected";
+    } catch (const ESockError& e) {
+        ADD_FAILURE() << "socket error instead of a time-out: " << e.message();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Connection Timed out");
+    }
+    ::close(listener); // anything still pending fails now
+    QTimer wait;
+    wait.start(200);
+    QEventLoop loop;
+    QObject::connect(&wait, &QTimer::timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_TRUE(events.empty());
+    for (int f : fillers) {
+        ::close(f);
+    }
+}
+
+TEST_F(ClientTest, TimeOutZeroStartsNoTimerForTheLookup) {
+    Server server;
+    resolver.setDelayMs(700); // longer than the default 500 ms
+    client->Host = "time.test";
+    client->Port = server.port();
+    client->TimeOut = 0;
+    EXPECT_EQ(failureOf(), "");
+}
+
+TEST_F(ClientTest, NegativeTimeOutIsARangeError) {
+    client->Host = "127.0.0.1";
+    client->TimeOut = -1;
+    EXPECT_EQ(failureOf(), "Range check error");
+}
+
+TEST_F(ClientTest, StatusTextsFollowTheReportLevel) {
+    Server server;
+    client->Host = "time.test";
+    client->Port = server.port();
+    client->ReportLevel = 2;
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_TRUE(statuses.empty());
+
+    client->ReportLevel = 8;
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Resolving host", "Connecting", "Socket closed"}));
+
+    statuses.clear();
+    client->ReportLevel = 4;
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Socket closed"}));
+}
+
+// Exposes the base's connect to put the client in the connected state
+// outside a query, as the general connect of the socket component would.
+class ConnectingClient : public TDaytimeClient {
+public:
+    using TDaytimeClient::TDaytimeClient;
+    void connectTo(std::uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        StartConnect(a);
+        WaitUntil([this] { return m_connectCompleted; });
+    }
+};
+
+TEST_F(ClientTest, AlreadyConnectedTouchesNothing) {
+    Server server(Server::Mode::Silent);
+    ConnectingClient connected(resolver);
+    connected.connectTo(server.port());
+    ASSERT_TRUE(connected.IsConnected());
+    int eventsSeen = 0;
+    connected.OnDisconnect = [&](QObject*) { ++eventsSeen; };
+    connected.OnStatus = [&](QObject*, const std::string&) { ++eventsSeen; };
+    connected.ReportLevel = 8;
+    try {
+        connected.GetTimeStr();
+        FAIL();
+    } catch (const ESockError& e) {
+        EXPECT_EQ(e.message(), "Already connected");
+    }
+    EXPECT_TRUE(connected.IsConnected());
+    EXPECT_EQ(eventsSeen, 0);
+}
+
+TEST_F(ClientTest, SecondQueryDuringAWaitIsRefusedAndTheFirstGoesOn) {
+    Server server;
+    resolver.setDelayMs(200);
+    client->Host = "time.test";
+    client->Port = server.port();
+    std::string second;
+    QTimer::singleShot(50, [&] {
+        try {
+            client->GetTimeStr();
+        } catch (const ESockError& e) {
+            second = e.message();
+        }
+    });
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_EQ(second, "A query is already in progress");
+    EXPECT_EQ(server.accepted(), 1);
+}
+
+TEST_F(ClientTest, ReleaseDuringAWaitCancelsAndFreesAfterTheQuery) {
+    struct Case {
+        const char* what;
+        const char* host;
+        Server::Mode mode;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"while resolving", "time.test", Server::Mode::Reply, "Host Lookup Canceled"},
+        {"while reading", "127.0.0.1", Server::Mode::Silent, "Connection Canceled"},
+    };
+    for (const auto& c : cases) {
+        Server server(c.mode);
+        resolver.setDelayMs(2000);
+        QPointer<TDaytimeClient> doomed = new TDaytimeClient(resolver);
+        doomed->Host = c.host;
+        doomed->Port = server.port();
+        doomed->TimeOut = 5000;
+        int disconnects = 0;
+        doomed->OnDisconnect = [&](QObject*) { ++disconnects; };
+        QTimer::singleShot(100, [&] { doomed->Release(); });
+        try {
+            doomed->GetTimeStr();
+            ADD_FAILURE() << c.what;
+        } catch (const ESockError& e) {
+            EXPECT_EQ(e.message(), c.error) << c.what;
+        }
+        EXPECT_FALSE(doomed.isNull()) << "freed under the running query: " << c.what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(doomed.isNull()) << c.what;
+        EXPECT_EQ(disconnects, 0) << c.what;
+    }
+}
+
+TEST(LocalAddress, OnlyLoopbackGivesTheLoopbackAddress) {
+    if (!InTestSandbox()) {
+        GTEST_SKIP() << "needs the test sandbox's own network namespace";
+    }
+    FakeResolver resolver;
+    TDaytimeClient client(resolver);
+    EXPECT_EQ(client.GetLocalIP(), "127.0.0.1");
+}
+
+TEST(LocalAddress, AnInterfaceThatIsUpGivesItsAddress) {
+    if (!InTestSandbox()) {
+        GTEST_SKIP() << "changes interfaces; runs only in the test sandbox";
+    }
+    ASSERT_EQ(std::system("ip link add v0 type veth peer name v1 && "
+                          "ip addr add 10.213.0.1/24 dev v0 && "
+                          "ip link set v0 up && ip link set v1 up"),
+              0);
+    FakeResolver resolver;
+    TDaytimeClient client(resolver);
+    EXPECT_EQ(client.GetLocalIP(), "10.213.0.1");
+    EXPECT_EQ(std::system("ip link del v0"), 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// A daytime server of the test's own on 127.0.0.1 and an ephemeral port, on a
+// thread of its own so the client under test can block in the event loop.
+// It stops when destroyed, and by itself after a bounded run.
+class LoopbackDaytimeServer {
+public:
+    enum class Mode {
+        Reply,       // send the reply, then close
+        Silent,      // accept and keep the connection open without a word
+        CloseAtOnce, // accept and close without sending anything
+    };
+
+    static std::string NistReply(const char* date = "00-07-17", const char* time = "02:09:33") {
+        return std::string("\n51742 ") + date + " " + time +
+               " 50 0 0 606.6 UTC(NIST) * \n";
+    }
+
+    explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),
+                                   std::uint16_t port = 0)
+        : m_mode(mode), m_reply(std::move(reply)) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_listen, 16) != 0) {
+            ::close(m_listen);
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~LoopbackDaytimeServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+
+    LoopbackDaytimeServer(const LoopbackDaytimeServer&) = delete;
+    LoopbackDaytimeServer& operator=(const LoopbackDaytimeServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    int accepted() const { return m_accepted; }
+
+private:
+    void run() {
+        std::vector<int> held;
+        // At most 60 s, whatever the test does.
+        for (int pass = 0; pass < 1200 && !m_stop; ++pass) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            ++m_accepted;
+            switch (m_mode) {
+            case Mode::Reply:
+                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                ::close(fd);
+                break;
+            case Mode::Silent:
+                held.push_back(fd);
+                break;
+            case Mode::CloseAtOnce:
+                ::close(fd);
+                break;
+            }
+        }
+        for (int fd : held) {
+            ::close(fd);
+        }
+    }
+
+    Mode m_mode;
+    std::string m_reply;
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
