@@ -20,4 +20,6 @@ int QtHostResolver::lookup(const std::string& name, Callback callback) {
                                  });
 }
 
-void QtHostResolver::abort(int id) { QHostInfo::abortHostLookup(id); }
+void QtHostResolver::abort(int id) {
+    QHostInfo::abortHostLookup(id);
+}

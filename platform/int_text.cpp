@@ -5,7 +5,11 @@
 #include <limits>
 
 std::string InvalidIntegerMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    // Built by appending: GCC 12 at -O3 warns falsely on "'" + std::string.
+    std::string message;
+    message.reserve(text.size() + 32);
+    message.append(1, '\'').append(text).append("' is not a valid integer value");
+    return message;
 }
 
 std::int32_t StrToInt(std::string_view text) {

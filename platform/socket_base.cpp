@@ -166,7 +166,9 @@ void TSocketBase::StartTimer(int ms) {
     }
 }
 
-void TSocketBase::TimerOff() { m_timer.stop(); }
+void TSocketBase::TimerOff() {
+    m_timer.stop();
+}
 
 void TSocketBase::TimerFired() {
     TimerOff();
@@ -175,9 +177,13 @@ void TSocketBase::TimerFired() {
     Abort();
 }
 
-void TSocketBase::Abort() { Cancel(); }
+void TSocketBase::Abort() {
+    Cancel();
+}
 
-void TSocketBase::Cancel() { m_cancelRequested = true; }
+void TSocketBase::Cancel() {
+    m_cancelRequested = true;
+}
 
 void TSocketBase::WaitUntil(const std::function<bool()>& done) {
     // Blocks in the event loop between events: the socket notifiers, the
@@ -306,7 +312,9 @@ std::string TSocketBase::Read(std::uint16_t count) {
     return data;
 }
 
-void TSocketBase::Disconnect() { RequestCloseSocket(); }
+void TSocketBase::Disconnect() {
+    RequestCloseSocket();
+}
 
 void TSocketBase::RequestCloseSocket() {
     m_isConnected = false;
@@ -343,7 +351,9 @@ void TSocketBase::ErrorManager(int ignore) {
     }
 }
 
-std::string TSocketBase::GetLocalIP() const { return FirstLocalIPv4(); }
+std::string TSocketBase::GetLocalIP() const {
+    return FirstLocalIPv4();
+}
 
 void TSocketBase::Release() {
     m_destroying = true;

@@ -8,10 +8,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 
 namespace {
@@ -27,10 +26,18 @@ protected:
         resolver.add("other.test", "127.0.0.1");
         client = new TDaytimeClient(resolver);
         client->TimeOut = 3000;
-        client->OnConnect = [this](QObject*) { events.push_back("Connect"); };
-        client->OnDisconnect = [this](QObject*) { events.push_back("Disconnect"); };
-        client->OnHostResolved = [this](QObject*) { events.push_back("HostResolved"); };
-        client->OnStatus = [this](QObject*, const std::string& s) { statuses.push_back(s); };
+        client->OnConnect = [this](QObject*) {
+            events.push_back("Connect");
+        };
+        client->OnDisconnect = [this](QObject*) {
+            events.push_back("Disconnect");
+        };
+        client->OnHostResolved = [this](QObject*) {
+            events.push_back("HostResolved");
+        };
+        client->OnStatus = [this](QObject*, const std::string& s) {
+            statuses.push_back(s);
+        };
     }
     ~ClientTest() override { delete client.data(); }
 
@@ -163,7 +170,9 @@ TEST_F(ClientTest, InvalidHostFlows) {
 TEST_F(ClientTest, SlowLookupTimesOutWithoutAskingForAnotherHost) {
     resolver.setDelayMs(2000);
     int calls = 0;
-    client->OnInvalidHost = [&](bool&) { ++calls; };
+    client->OnInvalidHost = [&](bool&) {
+        ++calls;
+    };
     client->Host = "time.test";
     client->TimeOut = 100;
     EXPECT_EQ(failureOf(), "Host Lookup Timed Out");
@@ -301,7 +310,8 @@ TEST_F(ClientTest, StatusTextsFollowTheReportLevel) {
 
     client->ReportLevel = 8;
     EXPECT_EQ(failureOf(), "");
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Resolving host", "Connecting", "Socket closed"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Resolving host", "Connecting", "Socket closed"}));
 
     statuses.clear();
     client->ReportLevel = 4;
@@ -330,8 +340,12 @@ TEST_F(ClientTest, AlreadyConnectedTouchesNothing) {
     connected.connectTo(server.port());
     ASSERT_TRUE(connected.IsConnected());
     int eventsSeen = 0;
-    connected.OnDisconnect = [&](QObject*) { ++eventsSeen; };
-    connected.OnStatus = [&](QObject*, const std::string&) { ++eventsSeen; };
+    connected.OnDisconnect = [&](QObject*) {
+        ++eventsSeen;
+    };
+    connected.OnStatus = [&](QObject*, const std::string&) {
+        ++eventsSeen;
+    };
     connected.ReportLevel = 8;
     try {
         connected.GetTimeStr();
@@ -380,7 +394,9 @@ TEST_F(ClientTest, ReleaseDuringAWaitCancelsAndFreesAfterTheQuery) {
         doomed->Port = server.port();
         doomed->TimeOut = 5000;
         int disconnects = 0;
-        doomed->OnDisconnect = [&](QObject*) { ++disconnects; };
+        doomed->OnDisconnect = [&](QObject*) {
+            ++disconnects;
+        };
         QTimer::singleShot(100, [&] { doomed->Release(); });
         try {
             doomed->GetTimeStr();

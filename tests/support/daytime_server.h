@@ -23,8 +23,7 @@ public:
     };
 
     static std::string NistReply(const char* date = "00-07-17", const char* time = "02:09:33") {
-        return std::string("\n51742 ") + date + " " + time +
-               " 50 0 0 606.6 UTC(NIST) * \n";
+        return std::string("\n51742 ") + date + " " + time + " 50 0 0 606.6 UTC(NIST) * \n";
     }
 
     explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),

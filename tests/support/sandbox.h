@@ -24,7 +24,8 @@ inline bool InTestSandbox() {
             continue;
         }
         ++interfaces;
-        const std::string name = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+        const std::string name =
+            line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
         if (name != "lo") {
             onlyLoopback = false;
         }
