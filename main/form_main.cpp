@@ -1,0 +1,165 @@
+// The window itself: components, handler bindings, start-up, first
+// activation and the mail link.
+
+#include "form_main.h"
+
+#include "application.h"
+#include "classic_timer.h"
+#include "controls.h"
+#include "daytime_client.h"
+#include "edit_actions.h"
+#include "pictures.h"
+#include "url_opener.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+TFormMain::TFormMain(Services services, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Horavane"));
+    setWindowIcon(WindowIcon());
+    // Sizeable, with a system menu and a minimize box but no maximize box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildLayout();
+    buildMenus();
+    resize(628, 430);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    bindClient();
+    bindHandlers();
+    runGuarded("FormCreate", [this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::runGuarded(const char* name, const std::function<void()>& handler) {
+    if (HandlerTrace) {
+        HandlerTrace(name);
+    }
+    m_services.application.Guard(handler);
+}
+
+template <typename Sender, typename Signal>
+void TFormMain::bind(Sender* sender, Signal signal, const char* name,
+                     void (TFormMain::*handler)()) {
+    connect(sender, signal, this,
+            [this, name, handler] { runGuarded(name, [this, handler] { (this->*handler)(); }); });
+}
+
+void TFormMain::bindHandlers() {
+    bind(Button2, &QPushButton::clicked, "Button2Click", &TFormMain::Button2Click);
+    bind(Button3, &QPushButton::clicked, "Button3Click", &TFormMain::Button3Click);
+    bind(Button4, &QPushButton::clicked, "Button4Click", &TFormMain::Button4Click);
+    bind(Image4, &TClickImage::clicked, "Image4Click", &TFormMain::Image4Click);
+    bind(About1, &QAction::triggered, "About1Click", &TFormMain::About1Click);
+    bind(SetTime1, &QAction::triggered, "About1Click", &TFormMain::About1Click);
+    bind(Properties1, &QAction::triggered, "Properties1Click", &TFormMain::Properties1Click);
+    bind(Suspend1, &QAction::triggered, "Suspend1Click", &TFormMain::Suspend1Click);
+    bind(Suspend2, &QAction::triggered, "Suspend1Click", &TFormMain::Suspend1Click);
+    bind(ShutDown1, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
+    bind(ShutDown2, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
+    bind(ShutDown3, &QAction::triggered, "ShutDown3Click", &TFormMain::ShutDown3Click);
+    bind(PopupMenu1, &QMenu::aboutToShow, "PopupMenu1Popup", &TFormMain::PopupMenu1Popup);
+
+    // A radio button's handler runs when it becomes chosen, by a click or by
+    // code; a click on the button already chosen runs nothing.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
+        }
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            runGuarded("RadioButton2Click", [this] { RadioButton2Click(); });
+        }
+    });
+
+    Timer1->OnTimer = [this] {
+        runGuarded("ShowTime", [this] { ShowTime(); });
+    };
+    Timer2->OnTimer = [this] {
+        runGuarded("Timer2Timer", [this] { Timer2Timer(); });
+    };
+}
+
+void TFormMain::bindClient() {
+    DaytimeClient1 = new TDaytimeClient(m_services.resolver, this);
+    DaytimeClient1->setObjectName(QStringLiteral("DaytimeClient1"));
+    // The client calls these inside a query; what they raise travels to the
+    // query's caller, whose guard reports it.
+    DaytimeClient1->OnDisconnect = [this](QObject*) {
+        DaytimeClient1Disconnect();
+    };
+    DaytimeClient1->OnConnect = [this](QObject*) {
+        DaytimeClient1Connect();
+    };
+    DaytimeClient1->OnInvalidHost = [this](bool& handled) {
+        DaytimeClient1InvalidHost(handled);
+    };
+    DaytimeClient1->OnHostResolved = [this](QObject*) {
+        DaytimeClient1HostResolved();
+    };
+    DaytimeClient1->OnStatus = [this](QObject*, const std::string& s) {
+        DaytimeClient1Status(s);
+    };
+    DaytimeClient1->OnConnectionFailed = [this](QObject*) {
+        DaytimeClient1ConnectionFailed();
+    };
+}
+
+void TFormMain::FormCreate() {
+    const QString first = m_services.arguments.value(0);
+    if (!first.isEmpty()) {
+        // Started from the logon list (any parameter counts): stay hidden in
+        // the daily mode. The daily radio button itself is not chosen here.
+        hide();
+        RadioButton1Click();
+        return;
+    }
+    show();
+    m_services.application.ShowMainForm = true;
+}
+
+bool TFormMain::event(QEvent* e) {
+    const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && !m_activatedOnce) {
+        // Only the first activation in a run applies the stored settings;
+        // later ones (hide and show, a closed dialog) leave the fields as
+        // the user typed them.
+        m_activatedOnce = true;
+        runGuarded("FormActivate", [this] { FormActivate(); });
+    }
+    return result;
+}
+
+void TFormMain::Image4Click() {
+    const QString url = QStringLiteral("mailto:") + QString::fromLatin1(SupportAddress) +
+                        QStringLiteral("?subject=Horavane");
+    // Whether a mail program answered is not examined.
+    (void)m_services.urlOpener.open(QUrl(url));
+}
+
+QSize TFormMain::outerSize() const {
+    return frameGeometry().size();
+}
+
+void TFormMain::setOuterWidth(int width) {
+    const int frame = frameGeometry().width() - geometry().width();
+    resize(width - frame, height());
+}
+
+void TFormMain::setOuterHeight(int height) {
+    const int frame = frameGeometry().height() - geometry().height();
+    resize(width(), height - frame);
+}

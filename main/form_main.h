@@ -1,0 +1,169 @@
+#pragma once
+
+#include "services.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+class ClassicTimer;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class StandardEditActions;
+class TClickImage;
+class TDaytimeClient;
+class TStatusBar;
+
+// The program's one window. It owns every component: the controls, the
+// menus, the two timers and the daytime client. Each user action or timer
+// tick is one handler method named after its component and event; every
+// handler runs through the application's guard, so an error ends in the
+// standard error box and the program keeps running.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TFormMain(Services services, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Header.
+    QFrame* Bevel1 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLabel* Image3 = nullptr;
+    TClickImage* Image4 = nullptr;
+    // " Host Info: "
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QPushButton* Button3 = nullptr;
+    // " Time Zone: "
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    // " Set the time: "
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    // " Current Date and Time: "
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    // Hidden pictures holding the tray icons: suspended, active.
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button4 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* ShutDown3 = nullptr;
+    QMenu* Edit3 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+
+    // The tray menu.
+    QMenu* PopupMenu1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Properties1 = nullptr;
+    QAction* Suspend1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* ShutDown1 = nullptr;
+
+    // The window's context menu.
+    QMenu* PopupMenu2 = nullptr;
+    QAction* SetTime1 = nullptr;
+    QAction* Suspend2 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* ShutDown2 = nullptr;
+
+    StandardEditActions* ActionList1 = nullptr;
+    QAction* EditUndo1 = nullptr;
+    QAction* EditCut1 = nullptr;
+    QAction* EditCopy1 = nullptr;
+    QAction* EditPaste1 = nullptr;
+
+    ClassicTimer* Timer1 = nullptr;
+    ClassicTimer* Timer2 = nullptr;
+    QPointer<TDaytimeClient> DaytimeClient1;
+
+    // Window.
+    void FormCreate();
+    void FormActivate();
+    void Image4Click();
+    // Time setting.
+    void Button2Click();
+    void About1Click();
+    void ShowTime();
+    // Connection feedback.
+    void DaytimeClient1Connect();
+    void DaytimeClient1Disconnect();
+    void DaytimeClient1HostResolved();
+    void DaytimeClient1Status(const std::string& status);
+    void DaytimeClient1ConnectionFailed();
+    void DaytimeClient1InvalidHost(bool& handled);
+    // Settings.
+    void GetHistory();
+    void SetHistory();
+    void Button3Click();
+    // Mode selection.
+    void RadioButton1Click();
+    void RadioButton2Click();
+    // Tray, scheduler, hiding, showing and shut-down.
+    void Timer2Timer();
+    void Suspend1Click();
+    void Properties1Click();
+    void PopupMenu1Popup();
+    void Button4Click();
+    void Shutdown1Click();
+    void ShutDown3Click();
+
+    // The outer size: the window with its menu bar, status bar and frame.
+    QSize outerSize() const;
+    void setOuterWidth(int width);
+    void setOuterHeight(int height);
+
+    // Whether the stored settings have been shown in the window in this run
+    // (the first activation's apply step ran). Until then a save would write
+    // values the user has never seen.
+    bool settingsShown() const { return m_settingsShown; }
+
+    // Called with each handler's name as the guard runs it; for tests.
+    std::function<void(const char*)> HandlerTrace;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void bindHandlers();
+    void bindClient();
+    void runGuarded(const char* name, const std::function<void()>& handler);
+    template <typename Sender, typename Signal>
+    void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
+
+    Services m_services;
+    bool m_activatedOnce = false;
+    bool m_settingsShown = false;
+    bool m_setTimeRunning = false;
+};

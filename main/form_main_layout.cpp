@@ -1,0 +1,287 @@
+// The window's design: its controls at their places, its menus and actions.
+
+#include "classic_timer.h"
+#include "controls.h"
+#include "edit_actions.h"
+#include "form_main.h"
+#include "history.h"
+#include "pictures.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+template <typename T>
+T* place(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    T* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const char* text) {
+    auto* l = place<QLabel>(parent, name, left, top, width, height);
+    l->setText(QString::fromLatin1(text));
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height,
+                const QString& text, const char* hint) {
+    auto* e = place<QLineEdit>(parent, name, left, top, width, height);
+    e->setText(text);
+    e->setToolTip(QString::fromLatin1(hint));
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const char* name, int left, int top, const char* text,
+                    const char* hint) {
+    auto* b = place<QPushButton>(parent, name, left, top, 97, 25);
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(hint));
+    return b;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, int left, int top, int width, int height,
+                 const char* title) {
+    auto* g = place<QGroupBox>(parent, name, left, top, width, height);
+    g->setTitle(QString::fromLatin1(title));
+    return g;
+}
+
+// Captions keep their places; a label or a box whose caption needs more room
+// in this font grows to fit, as an auto-sized caption does. Right-aligned
+// labels grow to the left, keeping their right edge; `longest` is the
+// longest text such a label will show.
+void fitCaption(QWidget* widget, const QString& longest = QString()) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    int needed = widget->sizeHint().width();
+    if (label != nullptr && !longest.isEmpty()) {
+        needed = std::max(needed, widget->fontMetrics().horizontalAdvance(longest) + 2);
+    }
+    const QRect r = widget->geometry();
+    if (needed <= r.width()) {
+        return;
+    }
+    if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
+        widget->setGeometry(r.right() + 1 - needed, r.top(), needed, r.height());
+    } else {
+        widget->setGeometry(r.left(), r.top(), needed, r.height());
+    }
+}
+
+QAction* action(QObject* parent, const char* name, const char* caption, const char* hint) {
+    auto* a = new QAction(QString::fromLatin1(caption), parent);
+    a->setObjectName(QString::fromLatin1(name));
+    if (hint != nullptr) {
+        a->setToolTip(QString::fromLatin1(hint));
+    }
+    return a;
+}
+
+QAction* separator(QMenu* menu, const char* name) {
+    QAction* s = menu->addSeparator();
+    s->setObjectName(QString::fromLatin1(name));
+    return s;
+}
+
+} // namespace
+
+void TFormMain::buildLayout() {
+    // The design font: 8 point "Default", 11 pixels high; Liberation Sans has
+    // Arial's metrics, which the captions' widths were measured with.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+
+    Bevel1 = place<QFrame>(client, "Bevel1", 8, 8, 601, 97);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Shape1 = place<QFrame>(client, "Shape1", 16, 16, 585, 81);
+    Shape1->setStyleSheet(
+        QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
+    Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
+    Image3->setScaledContents(true);
+    Image3->setPixmap(Logo(QSize(97, 81)));
+    Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
+    Image4->setScaledContents(true);
+    Image4->setPixmap(Banner());
+
+    GroupBox4 = group(client, "GroupBox4", 8, 112, 297, 97, " Host Info: ");
+    Label1 = label(GroupBox4, "Label1", 16, 29, 28, 13, "Host: ");
+    Edit1 = edit(GroupBox4, "Edit1", 49, 25, 121, 21, QString::fromLatin1(DefaultHost),
+                 "Enter the IP address or URL of the Time Server here");
+    Label2 = label(GroupBox4, "Label2", 213, 29, 25, 13, "Port: ");
+    Edit2 = edit(GroupBox4, "Edit2", 241, 25, 24, 21, QStringLiteral("13"),
+                 "Enter the Time Server's port number here, usually 13");
+    Label7 = label(GroupBox4, "Label7", 16, 64, 94, 13, "Seconds till timeout:");
+    Edit4 = edit(GroupBox4, "Edit4", 120, 60, 49, 21, QStringLiteral("30"),
+                 "Seconds to wait for connection");
+    Button3 = button(GroupBox4, "Button3", 192, 60, "Use Defaults",
+                     "Click here to use the US Naval Time Server");
+
+    GroupBox2 = group(client, "GroupBox2", 8, 216, 297, 97, " Time Zone: ");
+    ComboBox1 = place<QComboBox>(GroupBox2, "ComboBox1", 16, 28, 193, 21);
+    for (const char* zone :
+         {"Atlantic", "Eastern ", "Central", "Mountain", "Pacific", "Alaska", "Hawaii "}) {
+        ComboBox1->addItem(QString::fromLatin1(zone));
+    }
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setToolTip(QStringLiteral("You must select a time zone to use the service"));
+    CheckBox1 = place<QCheckBox>(GroupBox2, "CheckBox1", 16, 64, 257, 17);
+    CheckBox1->setText(QStringLiteral("Automatically adjust for Daylight Saving Time"));
+    CheckBox1->setToolTip(QStringLiteral("Check the box if your area uses Daylight Saving Time"));
+
+    GroupBox1 = group(client, "GroupBox1", 312, 112, 297, 81, " Set the time: ");
+    RadioButton1 = place<QRadioButton>(GroupBox1, "RadioButton1", 16, 24, 270, 17);
+    RadioButton1->setText(QStringLiteral("Once a day, if there is an active network connection"));
+    RadioButton1->setToolTip(QStringLiteral("Set the clock once every day that you log on"));
+    RadioButton2 = place<QRadioButton>(GroupBox1, "RadioButton2", 16, 48, 137, 17);
+    RadioButton2->setText(QStringLiteral("Only when asked"));
+    RadioButton2->setToolTip(
+        QStringLiteral("Horavane will only set the time when you tell it to."));
+    RadioButton2->setChecked(true);
+
+    GroupBox3 = group(client, "GroupBox3", 312, 200, 297, 113, " Current Date and Time: ");
+    Label3 = label(GroupBox3, "Label3", 136, 20, 145, 13, "00/00/0000 00:00:00 XM");
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = font;
+    bold.setBold(true);
+    Label3->setFont(bold);
+    Label4 =
+        label(GroupBox3, "Label4", 68, 48, 211, 13, "Time last set on 00/00/0000 at 00:00:00 PM");
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label5 = label(GroupBox3, "Label5", 31, 72, 235, 13,
+                   "Your system clock will update within sixty seconds");
+    Label6 = label(GroupBox3, "Label6", 101, 88, 95, 13, "after setting the time");
+
+    Image1 = place<QLabel>(client, "Image1", 17, 326, 32, 32);
+    Image1->setPixmap(TrayIcon(false).pixmap(32, 32));
+    Image1->hide();
+    Image2 = place<QLabel>(client, "Image2", 51, 326, 32, 32);
+    Image2->setPixmap(TrayIcon(true).pixmap(32, 32));
+    Image2->hide();
+
+    Button2 = button(client, "Button2", 384, 328, "Set The Time", "Set the time now");
+    Button4 = button(client, "Button4", 512, 328, "Hide", "Close this window");
+
+    for (QWidget* caption : std::initializer_list<QWidget*>{
+             Label1, Label2, Label7, CheckBox1, RadioButton1, RadioButton2, Label5, Label6}) {
+        fitCaption(caption);
+    }
+    fitCaption(Label3, QStringLiteral("12/31/2026   12:59:59 PM"));
+    fitCaption(Label4, QStringLiteral("Time last set on 12/31/2026 at 12:59:59 PM"));
+
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+
+    Timer1 = new ClassicTimer(1000, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer2 = new ClassicTimer(900000, this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+}
+
+void TFormMain::buildMenus() {
+    ActionList1 = new StandardEditActions(this);
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    const struct {
+        QAction* action;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QKeySequence shortcut;
+    } standard[] = {
+        {ActionList1->undo(), "EditUndo1", "&Undo", nullptr,
+         QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+        {ActionList1->cut(), "EditCut1", "Cu&t", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {ActionList1->copy(), "EditCopy1", "&Copy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {ActionList1->paste(), "EditPaste1", "&Paste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+    };
+    for (const auto& s : standard) {
+        s.action->setObjectName(QString::fromLatin1(s.name));
+        s.action->setText(QString::fromLatin1(s.caption));
+        if (s.hint != nullptr) {
+            s.action->setToolTip(QString::fromLatin1(s.hint));
+        }
+        s.action->setShortcut(s.shortcut);
+    }
+    EditUndo1 = ActionList1->undo();
+    EditCut1 = ActionList1->cut();
+    EditCopy1 = ActionList1->copy();
+    EditPaste1 = ActionList1->paste();
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    ShutDown3 = action(this, "ShutDown3", "S&hut Down", "Shut Down");
+    File1->addAction(ShutDown3);
+
+    Edit3 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    // The menu items take caption, shortcut and enabled state from their
+    // actions, as linked items do.
+    auto linked = [this](const char* name, QAction* source, const char* hint) {
+        QAction* item = action(this, name, "", hint);
+        auto copyState = [item, source] {
+            item->setText(source->text());
+            item->setShortcut(source->shortcut());
+            item->setEnabled(source->isEnabled());
+        };
+        copyState();
+        connect(source, &QAction::changed, item, copyState);
+        connect(item, &QAction::triggered, source, [source] { source->trigger(); });
+        Edit3->addAction(item);
+        return item;
+    };
+    Undo1 = linked("Undo1", EditUndo1, "Undo Last Edit");
+    N3 = separator(Edit3, "N3");
+    Cut1 = linked("Cut1", EditCut1, nullptr);
+    Copy1 = linked("Copy1", EditCopy1, nullptr);
+    Paste1 = linked("Paste1", EditPaste1, nullptr);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    About1 = action(PopupMenu1, "About1", "&Set Time", "Set the time now");
+    Properties1 = action(PopupMenu1, "Properties1", "&Properties", "Properties");
+    Suspend1 = action(PopupMenu1, "Suspend1", "Suspend", "Don't automatically set the time");
+    Suspend1->setCheckable(true);
+    PopupMenu1->addAction(About1);
+    PopupMenu1->addAction(Properties1);
+    PopupMenu1->addAction(Suspend1);
+    N1 = separator(PopupMenu1, "N1");
+    ShutDown1 = action(PopupMenu1, "ShutDown1", "S&hut Down", "Shut Down");
+    PopupMenu1->addAction(ShutDown1);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    SetTime1 = action(PopupMenu2, "SetTime1", "&Set Time", nullptr);
+    Suspend2 = action(PopupMenu2, "Suspend2", "Suspend", nullptr);
+    Suspend2->setCheckable(true);
+    PopupMenu2->addAction(SetTime1);
+    PopupMenu2->addAction(Suspend2);
+    N2 = separator(PopupMenu2, "N2");
+    ShutDown2 = action(PopupMenu2, "ShutDown2", "S&hut Down", nullptr);
+    PopupMenu2->addAction(ShutDown2);
+
+    centralWidget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(centralWidget(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(centralWidget()->mapToGlobal(at)); });
+}

@@ -1,0 +1,129 @@
+// Time setting: the "Set The Time" command and the live clock.
+
+#include "clock.h"
+#include "daytime_client.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "form_main.h"
+#include "history.h"
+#include "int_text.h"
+#include "reply_conversion.h"
+#include "time_texts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// The time-out field holds seconds; the client takes milliseconds in a
+// signed 32-bit value.
+constexpr long long MaxTimeOutSeconds = 2147483;
+
+bool allDigits(const QString& text) {
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool timeOutTooLarge(const QString& text) {
+    if (text.isEmpty() || !allDigits(text)) {
+        return false;
+    }
+    long long seconds = 0;
+    for (const QChar c : text) {
+        seconds = seconds * 10 + (c.unicode() - '0');
+        if (seconds > MaxTimeOutSeconds) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Marks a set-time run in progress for its lifetime.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+void TFormMain::Button2Click() {
+    // A second run while one waits for the server (or for the clock) would
+    // reconfigure the client under the running query.
+    if (m_setTimeRunning || DaytimeClient1->IsConnected()) {
+        m_services.dialogs.errorBox(
+            QStringLiteral("You must wait until your connection is\n reset with the server and "
+                           "try again."));
+        return;
+    }
+    RunningFlag running(m_setTimeRunning);
+
+    if (!allDigits(Edit4->text())) {
+        Edit4->setText(QStringLiteral("30"));
+    }
+    const int zone = ComboBox1->currentIndex();
+    if (zone < 0 || zone >= static_cast<int>(TimeZoneChoice.size())) {
+        m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone."));
+        DaytimeClient1->Disconnect();
+        return;
+    }
+    if (timeOutTooLarge(Edit4->text())) {
+        m_services.dialogs.errorBox(
+            QStringLiteral("The time-out must be at most %1 seconds.").arg(MaxTimeOutSeconds));
+        DaytimeClient1->Disconnect();
+        return;
+    }
+    const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
+
+    DaytimeClient1->ReportLevel = 2;
+    DaytimeClient1->TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
+    DaytimeClient1->Host = Edit1->text().toStdString();
+    DaytimeClient1->Port = StrToInt(Edit2->text().toStdString());
+
+    const std::string reply = DaytimeClient1->GetTimeStr();
+    const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
+
+    // The time of day first, then the date, each over a fresh reading. A
+    // write the system refuses raises, and nothing below records it.
+    LocalTime now = m_services.clock.GetLocalTime();
+    now.hour = set.hour;
+    now.minute = set.minute;
+    now.second = set.second;
+    now.milliseconds = set.hundredths * 10;
+    m_services.clock.SetLocalTime(now);
+    now = m_services.clock.GetLocalTime();
+    now.year = set.year;
+    now.month = set.month;
+    now.day = set.day;
+    m_services.clock.SetLocalTime(now);
+
+    ShowTime();
+    const std::string lastSet = LastSetText(set);
+    Label4->setText(QString::fromStdString(lastSet));
+    SetHistory();
+    // Today is done: both marks name the day just set.
+    History.LastSetDayMark = LastSetDayMark(lastSet);
+    History.TodayDayMark = History.LastSetDayMark;
+    DaytimeClient1->Disconnect();
+}
+
+void TFormMain::About1Click() {
+    Button2Click();
+}
+
+void TFormMain::ShowTime() {
+    const LocalTime now = m_services.clock.GetLocalTime();
+    Label3->setText(QString::fromStdString(ClockText(now)));
+    History.TodayDayMark = TodayDayMark(now);
+}

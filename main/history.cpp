@@ -1,0 +1,3 @@
+#include "history.h"
+
+THistory History;

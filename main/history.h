@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// The default time server: NIST's round-robin name, which answers the
+// daytime protocol on port 13.
+inline constexpr const char* DefaultHost = "time.nist.gov";
+
+// Every setting as text, as the settings store keeps it, plus the two day
+// marks the daily setter compares (never stored). One record per process.
+struct THistory {
+    std::string Host;
+    std::string Port;
+    std::string TimeOut;
+    std::string TimeZone;
+    std::string DST;
+    std::string Daily;
+    std::string LastSet;
+    std::string LastSetDayMark;
+    std::string TodayDayMark;
+    std::string Width;
+    std::string Height;
+};
+
+extern THistory History;

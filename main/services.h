@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+class Clock;
+class Dialogs;
+class HostResolver;
+class RegistryHive;
+class TApplication;
+class UrlOpener;
+
+// What the main window needs of the system, handed in at construction:
+// app/main.cpp builds the real ones, tests their fakes.
+struct Services {
+    TApplication& application;
+    Dialogs& dialogs;
+    Clock& clock;
+    HostResolver& resolver;
+    UrlOpener& urlOpener;
+    RegistryHive& hive;
+    // The command-line parameters, the program's name not included.
+    QStringList arguments;
+};

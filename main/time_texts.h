@@ -1,0 +1,27 @@
+#pragma once
+
+#include "clock.h"
+#include "reply_conversion.h"
+
+#include <string>
+
+// The texts the window shows for times, and the day marks the daily setter
+// compares. Times use one 12-hour form: hour 0 as 12, 13 to 23 as hour - 12,
+// no leading zero on the hour, " AM" / " PM"; dates as MM/DD/YYYY.
+
+// "07/16/2000   9:05:03 PM"
+std::string ClockText(const LocalTime& time);
+
+// "Time last set on 07/16/2000 at 9:09:32 PM": the second shown is the one
+// set minus one ("00" for second 0).
+std::string LastSetText(const ServerTime& time);
+
+// The text of a store that has never recorded a setting.
+inline constexpr const char* NeverSetText = "The time has not been set";
+
+// Today's mark: the date as the clock text writes it, "MM/DD/YYYY".
+std::string TodayDayMark(const LocalTime& time);
+
+// The date inside a last-set text (characters 18 to 27), "" when the text is
+// the never-set text or holds no such date.
+std::string LastSetDayMark(const std::string& lastSet);

@@ -1,0 +1,33 @@
+#include "application.h"
+
+#include "dialogs.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+void TApplication::setTitle(const QString& title) {
+    m_title = title;
+    QCoreApplication::setApplicationName(title);
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    m_dialogs.exceptionBox(m_title, QString::fromUtf8(e.what()));
+}
+
+void TApplication::Guard(const std::function<void()>& fn) noexcept {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        try {
+            HandleException(e);
+        } catch (...) {
+            // Nothing is left to report it with.
+        }
+    } catch (...) {
+        try {
+            m_dialogs.exceptionBox(m_title, QStringLiteral("Unknown error"));
+        } catch (...) {
+        }
+    }
+}
