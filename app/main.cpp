@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         arguments.removeFirst();
 
         TFormMain FormMain(
-            Services{application, dialogs, *clock, resolver, urlOpener, hive, arguments});
+            Services{application, dialogs, *clock, resolver, urlOpener, hive, arguments, {}});
         dialogs.setParent(&FormMain);
         QApplication::exec();
         dialogs.setParent(nullptr);

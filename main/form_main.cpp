@@ -32,7 +32,8 @@ TFormMain::TFormMain(Services services, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildLayout();
     buildMenus();
-    resize(628, 430);
+    setOuterWidth(628);
+    setOuterHeight(430);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -44,8 +45,8 @@ TFormMain::TFormMain(Services services, QWidget* parent)
 TFormMain::~TFormMain() = default;
 
 void TFormMain::runGuarded(const char* name, const std::function<void()>& handler) {
-    if (HandlerTrace) {
-        HandlerTrace(name);
+    if (m_services.trace) {
+        m_services.trace(name);
     }
     m_services.application.Guard(handler);
 }
@@ -124,7 +125,7 @@ void TFormMain::FormCreate() {
         // Started from the logon list (any parameter counts): stay hidden in
         // the daily mode. The daily radio button itself is not chosen here.
         hide();
-        RadioButton1Click();
+        runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
         return;
     }
     show();
@@ -150,16 +151,17 @@ void TFormMain::Image4Click() {
     (void)m_services.urlOpener.open(QUrl(url));
 }
 
+// The window manager draws the title bar and border and decides their size,
+// so the outer size the program designs, stores and restores is the window's
+// own: menu bar, controls and status bar.
 QSize TFormMain::outerSize() const {
-    return frameGeometry().size();
+    return size();
 }
 
 void TFormMain::setOuterWidth(int width) {
-    const int frame = frameGeometry().width() - geometry().width();
-    resize(width - frame, height());
+    resize(width, height());
 }
 
 void TFormMain::setOuterHeight(int height) {
-    const int frame = frameGeometry().height() - geometry().height();
-    resize(width(), height - frame);
+    resize(width(), height);
 }

@@ -137,7 +137,7 @@ public:
     void Shutdown1Click();
     void ShutDown3Click();
 
-    // The outer size: the window with its menu bar, status bar and frame.
+    // The outer size: the window with its menu bar and status bar.
     QSize outerSize() const;
     void setOuterWidth(int width);
     void setOuterHeight(int height);
@@ -146,9 +146,6 @@ public:
     // (the first activation's apply step ran). Until then a save would write
     // values the user has never seen.
     bool settingsShown() const { return m_settingsShown; }
-
-    // Called with each handler's name as the guard runs it; for tests.
-    std::function<void(const char*)> HandlerTrace;
 
 protected:
     bool event(QEvent* event) override;

@@ -247,6 +247,7 @@ void TFormMain::buildMenus() {
         };
         copyState();
         connect(source, &QAction::changed, item, copyState);
+        connect(ActionList1, &StandardEditActions::updated, item, copyState);
         connect(item, &QAction::triggered, source, [source] { source->trigger(); });
         Edit3->addAction(item);
         return item;

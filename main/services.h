@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class Clock;
 class Dialogs;
@@ -20,4 +21,7 @@ struct Services {
     RegistryHive& hive;
     // The command-line parameters, the program's name not included.
     QStringList arguments;
+    // Called with each handler's name as the guard runs it (diagnostics and
+    // tests); may be empty.
+    std::function<void(const char*)> trace;
 };

@@ -18,6 +18,8 @@ public:
     void setInterval(int ms);
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // Milliseconds until the next tick; -1 while disabled.
+    int RemainingTime() const { return m_timer.remainingTime(); }
 
     std::function<void()> OnTimer;
 

@@ -62,4 +62,5 @@ void StandardEditActions::update() {
     m_copy->setEnabled(selected);
     const QClipboard* clipboard = QApplication::clipboard();
     m_paste->setEnabled(writable && clipboard != nullptr && !clipboard->text().isEmpty());
+    emit updated();
 }

@@ -27,6 +27,10 @@ public:
     QLineEdit* target() const { return m_target; }
     void update();
 
+signals:
+    // After every update, whether or not any state changed.
+    void updated();
+
 private:
     void follow(QWidget* now);
 

@@ -1,0 +1,338 @@
+#include "classic_timer.h"
+#include "controls.h"
+#include "edit_actions.h"
+#include "form_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+using FormMainTest = FormFixture;
+
+struct Control {
+    const char* name;
+    const char* kind;
+    int left, top, width, height;
+    const char* text;
+    const char* hint;
+};
+
+QString textOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        return l->text();
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        return e->text();
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        return b->text();
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        return g->title();
+    }
+    return {};
+}
+
+TEST_F(FormMainTest, EveryControlAtItsPlace) {
+    TFormMain& f = create();
+    const Control controls[] = {
+        {"Bevel1", "QFrame", 8, 8, 601, 97, "", ""},
+        {"Shape1", "QFrame", 16, 16, 585, 81, "", ""},
+        {"Image3", "QLabel", 32, 16, 97, 81, "", ""},
+        {"Image4", "TClickImage", 152, 24, 425, 65, "", ""},
+        {"GroupBox4", "QGroupBox", 8, 112, 297, 97, " Host Info: ", ""},
+        {"Label1", "QLabel", 16, 29, 28, 13, "Host: ", ""},
+        {"Edit1", "QLineEdit", 49, 25, 121, 21, "time.nist.gov",
+         "Enter the IP address or URL of the Time Server here"},
+        {"Label2", "QLabel", 213, 29, 25, 13, "Port: ", ""},
+        {"Edit2", "QLineEdit", 241, 25, 24, 21, "13",
+         "Enter the Time Server's port number here, usually 13"},
+        {"Label7", "QLabel", 16, 64, 94, 13, "Seconds till timeout:", ""},
+        {"Edit4", "QLineEdit", 120, 60, 49, 21, "30", "Seconds to wait for connection"},
+        {"Button3", "QPushButton", 192, 60, 97, 25, "Use Defaults",
+         "Click here to use the US Naval Time Server"},
+        {"GroupBox2", "QGroupBox", 8, 216, 297, 97, " Time Zone: ", ""},
+        {"ComboBox1", "QComboBox", 16, 28, 193, 21, "",
+         "You must select a time zone to use the service"},
+        {"CheckBox1", "QCheckBox", 16, 64, 257, 17, "Automatically adjust for Daylight Saving Time",
+         "Check the box if your area uses Daylight Saving Time"},
+        {"GroupBox1", "QGroupBox", 312, 112, 297, 81, " Set the time: ", ""},
+        {"RadioButton1", "QRadioButton", 16, 24, 270, 17,
+         "Once a day, if there is an active network connection",
+         "Set the clock once every day that you log on"},
+        {"RadioButton2", "QRadioButton", 16, 48, 137, 17, "Only when asked",
+         "Horavane will only set the time when you tell it to."},
+        {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
+        {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
+        {"Label4", "QLabel", 68, 48, 211, 13, "Time last set on 00/00/0000 at 00:00:00 PM", ""},
+        {"Label5", "QLabel", 31, 72, 235, 13, "Your system clock will update within sixty seconds",
+         ""},
+        {"Label6", "QLabel", 101, 88, 95, 13, "after setting the time", ""},
+        {"Image1", "QLabel", 17, 326, 32, 32, "", ""},
+        {"Image2", "QLabel", 51, 326, 32, 32, "", ""},
+        {"Button2", "QPushButton", 384, 328, 97, 25, "Set The Time", "Set the time now"},
+        {"Button4", "QPushButton", 512, 328, 97, 25, "Hide", "Close this window"},
+    };
+    for (const Control& c : controls) {
+        auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_STREQ(w->metaObject()->className(), c.kind) << c.name;
+        const QRect r = w->geometry();
+        EXPECT_EQ(r.top(), c.top) << c.name;
+        EXPECT_EQ(r.height(), c.height) << c.name;
+        // Captions may grow to fit the font; right-aligned labels grow to
+        // the left and keep their right edge.
+        const auto* label = qobject_cast<QLabel*>(w);
+        if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
+            EXPECT_EQ(r.left() + r.width(), c.left + c.width) << c.name;
+        } else {
+            EXPECT_EQ(r.left(), c.left) << c.name;
+        }
+        EXPECT_GE(r.width(), c.width) << c.name;
+        if (label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr) {
+            EXPECT_EQ(r.width(), c.width) << c.name;
+        }
+        EXPECT_EQ(textOf(w), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.hint)) << c.name;
+    }
+    EXPECT_TRUE(f.Image1->isHidden());
+    EXPECT_TRUE(f.Image2->isHidden());
+    EXPECT_TRUE(f.RadioButton2->isChecked());
+    EXPECT_FALSE(f.RadioButton1->isChecked());
+    EXPECT_EQ(f.ComboBox1->count(), 7);
+    EXPECT_EQ(f.ComboBox1->itemText(1), "Eastern ");
+    EXPECT_EQ(f.ComboBox1->currentIndex(), -1);
+    EXPECT_TRUE(f.Label3->font().bold());
+    EXPECT_EQ(f.Image4->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(f.StatusBar1->height(), 19);
+    EXPECT_FALSE(f.StatusBar1->isSizeGripEnabled());
+}
+
+TEST_F(FormMainTest, WindowProperties) {
+    TFormMain& f = create();
+    EXPECT_EQ(f.windowTitle(), "Horavane");
+    EXPECT_EQ(f.outerSize(), QSize(628, 430));
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_EQ(f.font().pixelSize(), 11);
+    EXPECT_EQ(f.Timer1->Interval(), 1000);
+    EXPECT_EQ(f.Timer2->Interval(), 900000);
+    EXPECT_TRUE(f.Timer1->Enabled());
+    EXPECT_TRUE(f.Timer2->Enabled());
+    ASSERT_NE(f.DaytimeClient1, nullptr);
+    EXPECT_EQ(f.DaytimeClient1->parent(), &f);
+    EXPECT_EQ(f.DaytimeClient1->Port, 13);
+    EXPECT_EQ(f.DaytimeClient1->TimeOut, 500);
+    EXPECT_EQ(f.DaytimeClient1->ReportLevel, 0);
+    EXPECT_EQ(f.DaytimeClient1->Host, "");
+}
+
+struct MenuItem {
+    const char* menu;
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    const char* hint;
+    const char* handler; // "" for separators and edit actions
+};
+
+TEST_F(FormMainTest, MenusReachTheirHandlers) {
+    TFormMain& f = create();
+    const MenuItem items[] = {
+        {"PopupMenu1", "About1", "&Set Time", "", "Set the time now", "About1Click"},
+        {"PopupMenu1", "Properties1", "&Properties", "", "Properties", "Properties1Click"},
+        {"PopupMenu1", "Suspend1", "Suspend", "", "Don't automatically set the time",
+         "Suspend1Click"},
+        {"PopupMenu1", "N1", "", "", "", ""},
+        {"PopupMenu1", "ShutDown1", "S&hut Down", "", "Shut Down", "Shutdown1Click"},
+        {"PopupMenu2", "SetTime1", "&Set Time", "", "", "About1Click"},
+        {"PopupMenu2", "Suspend2", "Suspend", "", "", "Suspend1Click"},
+        {"PopupMenu2", "N2", "", "", "", ""},
+        {"PopupMenu2", "ShutDown2", "S&hut Down", "", "", "Shutdown1Click"},
+        {"File1", "ShutDown3", "S&hut Down", "", "Shut Down", "ShutDown3Click"},
+        {"Edit3", "Undo1", "&Undo", "Alt+Backspace", "Undo Last Edit", ""},
+        {"Edit3", "N3", "", "", "", ""},
+        {"Edit3", "Cut1", "Cu&t", "Ctrl+X", "", ""},
+        {"Edit3", "Copy1", "&Copy", "Ctrl+C", "", ""},
+        {"Edit3", "Paste1", "&Paste", "Ctrl+V", "", ""},
+    };
+    QStringList seen[3];
+    for (const MenuItem& item : items) {
+        auto* menu = f.findChild<QMenu*>(QString::fromLatin1(item.menu));
+        ASSERT_NE(menu, nullptr) << item.menu;
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QString::fromLatin1(item.name)) {
+                action = a;
+            }
+        }
+        ASSERT_NE(action, nullptr) << item.name;
+        if (QString::fromLatin1(item.name).startsWith('N')) {
+            EXPECT_TRUE(action->isSeparator()) << item.name;
+            continue;
+        }
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.caption)) << item.name;
+        EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(item.shortcut)) << item.name;
+        if (*item.hint != '\0') {
+            EXPECT_EQ(action->toolTip(), QString::fromLatin1(item.hint)) << item.name;
+        }
+        if (*item.handler != '\0') {
+            trace.clear();
+            action->setEnabled(true);
+            action->trigger();
+            EXPECT_EQ(traced(item.handler), 1) << item.name;
+        }
+    }
+    // Items in their order.
+    auto names = [](QMenu* m) {
+        QStringList n;
+        for (QAction* a : m->actions()) {
+            n << a->objectName();
+        }
+        return n;
+    };
+    EXPECT_EQ(names(f.PopupMenu1),
+              QStringList({"About1", "Properties1", "Suspend1", "N1", "ShutDown1"}));
+    EXPECT_EQ(names(f.PopupMenu2), QStringList({"SetTime1", "Suspend2", "N2", "ShutDown2"}));
+    EXPECT_EQ(names(f.Edit3), QStringList({"Undo1", "N3", "Cut1", "Copy1", "Paste1"}));
+    EXPECT_EQ(f.File1->title(), "&File");
+    EXPECT_EQ(f.Edit3->title(), "&Edit");
+    EXPECT_EQ(f.MainMenu1->actions().size(), 2);
+
+    // The popup menu's opening runs its handler.
+    trace.clear();
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_EQ(traced("PopupMenu1Popup"), 1);
+}
+
+TEST_F(FormMainTest, ButtonsAndRadioButtonsReachTheirHandlers) {
+    TFormMain& f = create();
+    struct {
+        QAbstractButton* button;
+        const char* handler;
+    } const buttons[] = {{f.Button3, "Button3Click"}, {f.Button4, "Button4Click"}};
+    for (const auto& b : buttons) {
+        trace.clear();
+        QTest::mouseClick(b.button, Qt::LeftButton);
+        EXPECT_EQ(traced(b.handler), 1) << b.handler;
+    }
+    trace.clear();
+    f.RadioButton1->click();
+    EXPECT_EQ(traced("RadioButton1Click"), 1);
+    f.RadioButton1->click(); // already chosen: nothing
+    EXPECT_EQ(traced("RadioButton1Click"), 1);
+    f.RadioButton2->setChecked(true); // by code, like a click
+    EXPECT_EQ(traced("RadioButton2Click"), 1);
+}
+
+TEST_F(FormMainTest, HiddenStartRunsTheDailyHandler) {
+    TFormMain& f = create({QStringLiteral("-anything")});
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(traced("RadioButton1Click"), 1);
+    EXPECT_TRUE(f.RadioButton2->isChecked()) << "the daily choice is not made by a hidden start";
+}
+
+TEST_F(FormMainTest, ShownStartAndFirstActivationOnly) {
+    TFormMain& f = create({QString()}); // an empty parameter counts as none
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(application.ShowMainForm);
+    EXPECT_EQ(traced("RadioButton1Click"), 0);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(traced("FormActivate"), 1);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.hide();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(traced("FormActivate"), 1);
+}
+
+TEST_F(FormMainTest, AnErrorInAHandlerReachesTheErrorBoxAndTheLoopGoesOn) {
+    TFormMain& f = create();
+    TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Width", "abc");
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "exception");
+    EXPECT_EQ(dialogs.shown[0].title, "Horavane");
+    EXPECT_EQ(dialogs.shown[0].text, "'abc' is not a valid integer value");
+
+    // The next clock tick still arrives.
+    trace.clear();
+    QElapsedTimer waited;
+    waited.start();
+    while (traced("ShowTime") == 0 && waited.elapsed() < 5000) {
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(traced("ShowTime"), 1);
+}
+
+TEST_F(FormMainTest, MailLinkOpensAMessageToSupport) {
+    TFormMain& f = create();
+    QTest::mouseClick(f.Image4, Qt::LeftButton);
+    ASSERT_EQ(urlOpener.opened.size(), 1u);
+    EXPECT_EQ(urlOpener.opened[0], "mailto:support@horavane.example?subject=Horavane");
+    EXPECT_TRUE(dialogs.shown.empty()) << "a failed mail link shows nothing";
+}
+
+TEST_F(FormMainTest, EditActionsFollowTheFocusedField) {
+    TFormMain& f = create();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QApplication::clipboard()->clear();
+    f.Edit1->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(f.ActionList1->target(), f.Edit1);
+    f.Edit1->deselect();
+    EXPECT_FALSE(f.EditCopy1->isEnabled());
+    EXPECT_FALSE(f.Cut1->isEnabled());
+    EXPECT_FALSE(f.Paste1->isEnabled());
+
+    f.Edit1->selectAll();
+    EXPECT_TRUE(f.EditCopy1->isEnabled());
+    EXPECT_TRUE(f.Cut1->isEnabled());
+    f.Copy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), f.Edit1->text());
+    EXPECT_TRUE(f.Paste1->isEnabled());
+
+    f.Edit2->setFocus();
+    QApplication::processEvents();
+    f.Edit2->selectAll();
+    f.Paste1->trigger();
+    EXPECT_EQ(f.Edit2->text(), f.Edit1->text());
+    EXPECT_TRUE(f.Undo1->isEnabled());
+    f.Undo1->trigger();
+    EXPECT_EQ(f.Edit2->text(), "13");
+}
+
+TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {
+    ClassicTimer timer(1000);
+    QTest::qWait(250);
+    timer.setInterval(1000);
+    EXPECT_LE(timer.RemainingTime(), 800) << "restarted by an unchanged interval";
+    timer.setInterval(5000);
+    EXPECT_GT(timer.RemainingTime(), 4500) << "a new interval restarts the countdown";
+    timer.setEnabled(false);
+    EXPECT_EQ(timer.RemainingTime(), -1);
+}
+
+} // namespace

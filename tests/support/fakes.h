@@ -1,0 +1,78 @@
+#pragma once
+
+#include "clock.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "url_opener.h"
+
+#include <QString>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Dialogs answered by the test, without a modal loop.
+class FakeDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string kind; // "error", "message", "exception", "input"
+        QString title;
+        QString text;
+    };
+    struct Answer {
+        bool ok;
+        QString value;
+    };
+
+    void errorBox(const QString& text) override { shown.push_back({"error", "Error", text}); }
+    void messageBox(const QString& text) override { shown.push_back({"message", "", text}); }
+    void exceptionBox(const QString& title, const QString& text) override {
+        shown.push_back({"exception", title, text});
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value,
+                    int maxLength) override {
+        shown.push_back({"input", caption, prompt});
+        lastMaxLength = maxLength;
+        if (answers.empty()) {
+            return false;
+        }
+        const Answer a = answers.front();
+        answers.pop_front();
+        if (a.ok) {
+            value = a.value;
+        }
+        return a.ok;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<Answer> answers;
+    int lastMaxLength = 0;
+};
+
+// A clock that stands still at `now` and records every write.
+class FakeClock : public Clock {
+public:
+    LocalTime GetLocalTime() override { return now; }
+    void SetLocalTime(const LocalTime& time) override {
+        if (!refusal.empty()) {
+            ThrowRefusal();
+        }
+        writes.push_back(time);
+        now = time;
+    }
+
+    LocalTime now{2026, 12, 16, 21, 0, 0, 0};
+    std::vector<LocalTime> writes;
+    std::string refusal; // when set, every write fails with this reason
+
+private:
+    void ThrowRefusal() { throw Exception("The clock could not be set: " + refusal); }
+};
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    bool open(const QUrl& url) override {
+        opened.push_back(url.toString());
+        return false;
+    }
+    std::vector<QString> opened;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "application.h"
+#include "daytime_client.h"
+#include "fake_resolver.h"
+#include "fakes.h"
+#include "form_main.h"
+#include "history.h"
+#include "registry_hive.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The main window on fakes: dialogs the test answers, a clock that stands
+// still, a resolver from a table, a hive in a temporary config home.
+class FormFixture : public ::testing::Test {
+protected:
+    FormFixture()
+        : application(dialogs), hive(configHome.path().toStdString() + "/horavane/registry.db") {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+        application.setTitle(QStringLiteral("Horavane"));
+        resolver.add("time.test", "127.0.0.1");
+        History = THistory{};
+    }
+
+    // Creates the window with these command-line parameters.
+    TFormMain& create(QStringList arguments = {}) {
+        form =
+            std::make_unique<TFormMain>(Services{application, dialogs, clock, resolver, urlOpener,
+                                                 hive, arguments, [this](const char* name) {
+                                                     trace.emplace_back(name);
+                                                 }});
+        return *form;
+    }
+
+    int traced(const std::string& name) const {
+        return static_cast<int>(std::count(trace.begin(), trace.end(), name));
+    }
+
+    QTemporaryDir configHome;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FakeResolver resolver;
+    FakeUrlOpener urlOpener;
+    TApplication application;
+    RegistryHive hive;
+    std::unique_ptr<TFormMain> form;
+    std::vector<std::string> trace;
+};
