@@ -8,7 +8,9 @@
 #include "history.h"
 #include "registry_hive.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 

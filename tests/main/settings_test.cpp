@@ -1,0 +1,266 @@
+#include "errors.h"
+#include "form_fixture.h"
+#include "hive_inspector.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class SettingsTest : public FormFixture {
+protected:
+    void store(const char* name, const char* value) {
+        TRegIniFile(hive, "HORAVANE.INI").WriteString("All", name, value);
+    }
+    // The apply step as the first activation runs it, through the guard.
+    void activate(TFormMain& f) {
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    }
+    std::string lastError() const {
+        return dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString();
+    }
+};
+
+TEST_F(SettingsTest, FirstRunCreatesOnlyTheStoreKeyAndShowsTheDefaults) {
+    TFormMain& f = create();
+    activate(f);
+    EXPECT_TRUE(dialogs.shown.empty());
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.rows("SELECT path FROM reg_keys"), std::vector<std::string>{"HORAVANE.INI"});
+    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values"), std::vector<std::string>{"0"});
+    EXPECT_EQ(f.outerSize(), QSize(620, 384));
+    EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
+    EXPECT_EQ(f.Edit2->text(), "13");
+    EXPECT_EQ(f.Edit4->text(), "30");
+    EXPECT_EQ(f.ComboBox1->currentIndex(), -1);
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_TRUE(f.RadioButton2->isChecked());
+    EXPECT_EQ(f.Label4->text(), "The time has not been set");
+    EXPECT_EQ(History.LastSetDayMark, "") << "never set";
+    EXPECT_EQ(traced("RadioButton1Click") + traced("RadioButton2Click"), 0);
+}
+
+TEST_F(SettingsTest, ApplyStep) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> stored;
+        int zoneBefore;
+        int zone;
+        bool dst;
+        bool daily;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"zone -1 keeps the list's choice", {{"TimeZone", "-1"}}, 2, 2, false, false, ""},
+        {"empty zone keeps it", {{"TimeZone", ""}}, 2, 2, false, false, ""},
+        {"zone 3", {{"TimeZone", "3"}}, -1, 3, false, false, ""},
+        {"zone -2 selects nothing", {{"TimeZone", "-2"}}, 2, -1, false, false, ""},
+        {"zone -10 selects nothing", {{"TimeZone", "-10"}}, 2, -1, false, false, ""},
+        {"zone 10 selects nothing", {{"TimeZone", "10"}}, 2, -1, false, false, ""},
+        {"zone x1", {{"TimeZone", "x1"}}, 2, 2, false, false, "'x1' is not a valid integer value"},
+        {"true", {{"DST", "true"}, {"Daily", "true"}}, -1, -1, true, true, ""},
+        {"True is not true", {{"DST", "True"}, {"Daily", "True"}}, -1, -1, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        configHome.remove();
+        ASSERT_TRUE(QDir().mkpath(configHome.path()));
+        dialogs.shown.clear();
+        trace.clear();
+        for (const auto& [name, value] : c.stored) {
+            store(name, value);
+        }
+        TFormMain& f = create();
+        f.ComboBox1->setCurrentIndex(c.zoneBefore);
+        activate(f);
+        EXPECT_EQ(lastError(), c.error) << c.what;
+        EXPECT_EQ(f.ComboBox1->currentIndex(), c.zone) << c.what;
+        EXPECT_EQ(f.CheckBox1->isChecked(), c.dst) << c.what;
+        EXPECT_EQ(f.RadioButton1->isChecked(), c.daily) << c.what;
+        EXPECT_EQ(f.RadioButton2->isChecked(), !c.daily) << c.what;
+        EXPECT_EQ(traced("RadioButton1Click"), c.daily ? 1 : 0) << c.what;
+        EXPECT_EQ(traced("RadioButton2Click"), 0) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, EmptyPortLoadsEmpty) {
+    store("Port", "");
+    TFormMain& f = create();
+    activate(f);
+    EXPECT_EQ(f.Edit2->text(), "");
+}
+
+TEST_F(SettingsTest, BadWidthStopsTheApplyStep) {
+    for (const char* width : {"abc", ""}) {
+        store("Width", width);
+        store("Host", "stored.example");
+        dialogs.shown.clear();
+        TFormMain& f = create();
+        const QSize before = f.outerSize();
+        activate(f);
+        EXPECT_EQ(lastError(), "'" + std::string(width) + "' is not a valid integer value");
+        EXPECT_EQ(f.outerSize(), before);
+        EXPECT_EQ(f.Edit1->text(), "time.nist.gov") << "later steps skipped";
+        EXPECT_EQ(f.Label4->text(), "Time last set on 00/00/0000 at 00:00:00 PM");
+    }
+}
+
+TEST_F(SettingsTest, WrongValueTypeStopsTheLoadThere) {
+    store("HOST", "stored.example"); // other letter case: the same value
+    hive.WriteValue("HORAVANE.INI\\All", "port", RegistryHive::REG_DWORD,
+                    std::string("\x0d\0\0\0", 4));
+    store("TimeOut", "99");
+    TFormMain& f = create();
+    activate(f);
+    EXPECT_EQ(lastError(), "Invalid data type for 'Port'");
+    EXPECT_EQ(History.Host, "stored.example");
+    EXPECT_EQ(History.TimeOut, "") << "not read";
+    EXPECT_EQ(f.Edit1->text(), "time.nist.gov") << "nothing applied";
+}
+
+TEST_F(SettingsTest, NoSaveBeforeTheSettingsWereShown) {
+    store("Daily", "true");
+    store("Host", "mine.example");
+    HiveInspector db(hive.path());
+    const auto before = db.rows("SELECT name, type, hex(data) FROM reg_values ORDER BY name");
+    TFormMain& f = create({QStringLiteral("-HITHERE")}); // hidden, design values in the fields
+    f.SetHistory();
+    EXPECT_EQ(db.rows("SELECT name, type, hex(data) FROM reg_values ORDER BY name"), before);
+    EXPECT_FALSE(f.settingsShown());
+}
+
+TEST_F(SettingsTest, SaveAfterAStoppedApplyRepairsTheSize) {
+    store("Width", "abc");
+    TFormMain& f = create();
+    activate(f);
+    ASSERT_EQ(lastError(), "'abc' is not a valid integer value");
+    f.SetHistory();
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.value("Width"), std::to_string(f.outerSize().width()) + '\0');
+    EXPECT_EQ(db.value("Height"), std::to_string(f.outerSize().height()) + '\0');
+}
+
+TEST_F(SettingsTest, SavesTheNineValuesInOrder) {
+    TFormMain& f = create();
+    activate(f);
+    HiveInspector db(hive.path());
+    ASSERT_TRUE(db.exec("CREATE TABLE written(name TEXT);"
+                        "CREATE TRIGGER log AFTER INSERT ON reg_values BEGIN"
+                        " INSERT INTO written VALUES(NEW.name); END;"));
+    f.Edit2->setText("");
+    f.CheckBox1->setChecked(true);
+    f.SetHistory();
+    EXPECT_EQ(db.rows("SELECT name FROM written"),
+              (std::vector<std::string>{"Host", "Port", "TimeOut", "TimeZone", "DST", "Daily",
+                                        "LastSet", "Width", "Height"}));
+    EXPECT_EQ(db.value("Port"), std::string(1, '\0')) << "an empty port is stored empty";
+    EXPECT_EQ(db.value("TimeZone"), std::string("-1") + '\0');
+    EXPECT_EQ(db.value("DST"), std::string("true") + '\0');
+    EXPECT_EQ(db.value("Daily"), std::string("false") + '\0');
+    EXPECT_EQ(db.value("LastSet"), std::string("The time has not been set") + '\0');
+    EXPECT_EQ(db.rows("SELECT DISTINCT type FROM reg_values"), std::vector<std::string>{"1"});
+    EXPECT_EQ(History.Port, "");
+}
+
+TEST_F(SettingsTest, AFailedWriteKeepsWhatCameBefore) {
+    store("Daily", "false");
+    store("LastSet", "Time last set on 12/01/2026 at 8:00:00 AM");
+    TFormMain& f = create();
+    activate(f);
+    HiveInspector db(hive.path());
+    ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON reg_values"
+                        " WHEN NEW.name = 'Daily' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    f.Edit1->setText("new.example");
+    f.ComboBox1->setCurrentIndex(4);
+    f.RadioButton1->setChecked(true);
+    f.Label4->setText("Time last set on 12/16/2026 at 9:00:00 PM");
+    try {
+        f.SetHistory();
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.message(), "Failed to set data for 'Daily'");
+    }
+    EXPECT_EQ(db.value("Host"), std::string("new.example") + '\0');
+    EXPECT_EQ(db.value("TimeZone"), std::string("4") + '\0');
+    EXPECT_EQ(db.value("DST"), std::string("false") + '\0');
+    EXPECT_EQ(db.value("Daily"), std::string("false") + '\0');
+    EXPECT_EQ(db.value("LastSet"), std::string("Time last set on 12/01/2026 at 8:00:00 AM") + '\0');
+    EXPECT_EQ(db.value("Width"), "<absent>");
+    EXPECT_EQ(History.Daily, "true") << "History holds the window's values";
+}
+
+TEST_F(SettingsTest, UseDefaultsThenSave) {
+    store("Host", "mine.example");
+    store("Port", "1313");
+    store("TimeOut", "5");
+    store("TimeZone", "2");
+    store("DST", "true");
+    TFormMain& f = create();
+    activate(f);
+    trace.clear();
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(traced("Button3Click"), 1);
+    EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
+    EXPECT_EQ(f.Edit2->text(), "13");
+    EXPECT_EQ(f.Edit4->text(), "30");
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.value("Host"), std::string("mine.example") + '\0') << "nothing saved yet";
+    f.SetHistory();
+    EXPECT_EQ(db.value("Host"), std::string("time.nist.gov") + '\0');
+    EXPECT_EQ(db.value("Port"), std::string("13") + '\0');
+    EXPECT_EQ(db.value("TimeOut"), std::string("30") + '\0');
+    EXPECT_EQ(db.value("TimeZone"), std::string("2") + '\0');
+    EXPECT_EQ(db.value("DST"), std::string("true") + '\0');
+}
+
+TEST_F(SettingsTest, DamagedStoreGivesDefaultsAndTheProgramKeepsRunning) {
+    QDir().mkpath(configHome.path() + "/horavane");
+    const std::string junk = "this is not a database, and it must stay exactly as it is\n";
+    {
+        std::ofstream out(hive.path(), std::ios::binary);
+        out << junk;
+    }
+    TFormMain& f = create();
+    activate(f);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
+    EXPECT_EQ(f.outerSize(), QSize(620, 384));
+    f.Button4->setFocus();
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(lastError(), "Failed to create key All");
+    std::ifstream in(hive.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+    // Still alive: the clock ticks on.
+    f.ShowTime();
+    EXPECT_EQ(f.Label3->text(), "12/16/2026   9:00:00 PM");
+}
+
+TEST_F(SettingsTest, ApplyEnablesTheMenuItems) {
+    TFormMain& f = create();
+    f.File1->menuAction()->setEnabled(false);
+    f.ShutDown3->setEnabled(false);
+    activate(f);
+    EXPECT_TRUE(f.File1->menuAction()->isEnabled());
+    EXPECT_TRUE(f.ShutDown3->isEnabled());
+}
+
+TEST_F(SettingsTest, ShowTimeWritesTheClockAndTodaysMark) {
+    TFormMain& f = create();
+    clock.now = {2026, 12, 11, 0, 5, 9, 0};
+    f.ShowTime();
+    EXPECT_EQ(f.Label3->text(), "12/11/2026   12:05:09 AM");
+    EXPECT_EQ(History.TodayDayMark, "12/11/2026");
+    clock.now = {2026, 12, 1, 13, 0, 0, 0};
+    f.ShowTime();
+    EXPECT_EQ(History.TodayDayMark, "12/01/2026");
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "errors.h"
+#include "hive_inspector.h"
+#include "registry_hive.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class HiveTest : public ::testing::Test {
+protected:
+    std::string path() const { return dir.path().toStdString() + "/horavane/registry.db"; }
+    QTemporaryDir dir;
+};
+
+int modeOf(const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return static_cast<int>(st.st_mode & 0777);
+}
+
+std::string bytesOf(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(HiveTest, DefaultPathFollowsXdgConfigHome) {
+    qputenv("XDG_CONFIG_HOME", "/tmp/cfg");
+    EXPECT_EQ(RegistryHive::DefaultPath(), "/tmp/cfg/horavane/registry.db");
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", "/home/someone");
+    EXPECT_EQ(RegistryHive::DefaultPath(), "/home/someone/.config/horavane/registry.db");
+}
+
+TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
+    RegistryHive hive(path());
+    EXPECT_FALSE(hive.KeyExists("HORAVANE.INI")) << "reading creates nothing";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path())));
+
+    TRegIniFile store(hive, "HORAVANE.INI");
+    store.WriteString("All", "Host", "time.nist.gov");
+    EXPECT_EQ(modeOf(dir.path().toStdString() + "/horavane"), 0700);
+    EXPECT_EQ(modeOf(path()), 0600);
+
+    HiveInspector db(path());
+    EXPECT_EQ(db.rows("PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(db.rows("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(db.rows("SELECT path FROM reg_keys ORDER BY path"),
+              (std::vector<std::string>{"HORAVANE.INI", "HORAVANE.INI\\All"}));
+    EXPECT_EQ(db.rows("SELECT key_path, name, type, hex(data) FROM reg_values"),
+              std::vector<std::string>{"HORAVANE.INI\\All|Host|1|74696D652E6E6973742E676F7600"});
+    // The schema as documented, byte for byte.
+    EXPECT_EQ(db.rows("SELECT sql FROM sqlite_master WHERE name = 'reg_values'"),
+              std::vector<std::string>{
+                  "CREATE TABLE reg_values(key_path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT "
+                  "NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY "
+                  "KEY(key_path, name))"});
+}
+
+TEST_F(HiveTest, ReadsTextsTheRegistryWay) {
+    RegistryHive hive(path());
+    TRegIniFile store(hive, "HORAVANE.INI");
+    EXPECT_EQ(store.ReadString("All", "Host", "dflt"), "dflt") << "no section";
+    store.WriteString("All", "Host", "a");
+    EXPECT_EQ(store.ReadString("All", "Port", "13"), "13") << "no value";
+    EXPECT_EQ(store.ReadString("aLL", "hOST", "dflt"), "a") << "names are case-insensitive";
+
+    using W = RegistryHive::WriteResult;
+    EXPECT_EQ(hive.WriteValue("HORAVANE.INI\\All", "Empty", RegistryHive::REG_SZ, ""), W::Written);
+    EXPECT_EQ(store.ReadString("All", "Empty", "dflt"), "") << "no data is the empty text";
+    hive.WriteValue("HORAVANE.INI\\All", "Expand", RegistryHive::REG_EXPAND_SZ,
+                    std::string("%HOME%\0tail", 11));
+    EXPECT_EQ(store.ReadString("All", "Expand", ""), "%HOME%") << "up to the zero, unexpanded";
+    hive.WriteValue("HORAVANE.INI\\All", "Number", RegistryHive::REG_DWORD,
+                    std::string("\x0d\0\0\0", 4));
+    try {
+        store.ReadString("All", "Number", "");
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.message(), "Invalid data type for 'Number'");
+    }
+
+    EXPECT_TRUE(hive.DeleteValue("HORAVANE.INI\\All", "HOST"));
+    EXPECT_EQ(store.ReadString("All", "Host", "gone"), "gone");
+    EXPECT_TRUE(hive.DeleteValue("HORAVANE.INI\\All", "Host")) << "absent is no error";
+    EXPECT_TRUE(hive.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+    EXPECT_TRUE(hive.KeyExists("software\\microsoft\\windows\\currentversion\\run"));
+}
+
+TEST_F(HiveTest, DamagedFileIsNeverRewritten) {
+    QDir().mkpath(dir.path() + "/horavane");
+    std::string junk(8192, '\0');
+    std::mt19937 random(7);
+    for (char& c : junk) {
+        c = static_cast<char>(random());
+    }
+    {
+        std::ofstream out(path(), std::ios::binary);
+        out << junk;
+    }
+    RegistryHive hive(path());
+    TRegIniFile store(hive, "HORAVANE.INI");
+    EXPECT_EQ(store.ReadString("All", "Host", "dflt"), "dflt");
+    try {
+        store.WriteString("All", "Host", "x");
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.message(), "Failed to create key All");
+    }
+    EXPECT_FALSE(hive.DeleteValue("HORAVANE.INI\\All", "Host"));
+    EXPECT_EQ(bytesOf(path()), junk);
+}
+
+TEST_F(HiveTest, TwoProcessesSavingAtOnceBothSucceed) {
+    RegistryHive(path()).OpenKey("HORAVANE.INI", true);
+    auto saveLoop = [this](const char* who) {
+        RegistryHive hive(path());
+        TRegIniFile store(hive, "HORAVANE.INI");
+        for (int i = 0; i < 150; ++i) {
+            for (const char* name : {"Host", "Port", "TimeOut", "LastSet"}) {
+                store.WriteString("All", name, std::string(who) + std::to_string(i));
+            }
+        }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            saveLoop("child");
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    EXPECT_NO_THROW(saveLoop("parent"));
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy failed to save";
+    HiveInspector db(path());
+    EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values"), std::vector<std::string>{"4"});
+}
+
+} // namespace
