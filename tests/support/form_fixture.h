@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application.h"
+#include "controls.h"
 #include "daytime_client.h"
 #include "fake_resolver.h"
 #include "fakes.h"
@@ -28,11 +29,11 @@ protected:
 
     // Creates the window with these command-line parameters.
     TFormMain& create(QStringList arguments = {}) {
-        form =
-            std::make_unique<TFormMain>(Services{application, dialogs, clock, resolver, urlOpener,
-                                                 hive, arguments, [this](const char* name) {
-                                                     trace.emplace_back(name);
-                                                 }});
+        form = std::make_unique<TFormMain>(Services{application, dialogs, *clockInUse, resolver,
+                                                    urlOpener, hive, arguments,
+                                                    [this](const char* name) {
+                                                        trace.emplace_back(name);
+                                                    }});
         return *form;
     }
 
@@ -43,6 +44,7 @@ protected:
     QTemporaryDir configHome;
     FakeDialogs dialogs;
     FakeClock clock;
+    Clock* clockInUse = &clock; // the window's clock; the fake unless a test chooses another
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     TApplication application;

@@ -1,0 +1,375 @@
+#include "daytime_server.h"
+#include "form_fixture.h"
+#include "hive_inspector.h"
+#include "private_bus.h"
+#include "sandbox.h"
+#include "system_clock.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using Server = LoopbackDaytimeServer;
+constexpr int Eastern = 1;
+
+// The window, activated so its settings are shown, pointed at a loopback
+// daytime server whose reply is 2000-07-17 02:09:33 UTC, which is
+// 2000-07-16 21:09:33 Eastern standard time.
+class SetTimeTest : public FormFixture {
+protected:
+    TFormMain& ready(std::uint16_t port, const char* host = "127.0.0.1") {
+        TFormMain& f = create();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Edit1->setText(QString::fromLatin1(host));
+        f.Edit2->setText(QString::number(port));
+        f.Edit4->setText(QStringLiteral("5"));
+        f.ComboBox1->setCurrentIndex(Eastern);
+        f.CheckBox1->setChecked(false);
+        return f;
+    }
+    // A click on "Set The Time", as the user makes it.
+    void click(TFormMain& f) { f.Button2->click(); }
+
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> t;
+        for (const auto& s : dialogs.shown) {
+            t.push_back(s.kind + ": " + s.text.toStdString());
+        }
+        return t;
+    }
+    std::string storedLastSet() { return HiveInspector(hive.path()).value("LastSet"); }
+};
+
+TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
+    Server server;
+    TFormMain& f = ready(server.port());
+    click(f);
+    EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    ASSERT_EQ(clock.writes.size(), 2u);
+    // The time of day first, on today's date; then the date.
+    const LocalTime first = clock.writes[0];
+    EXPECT_EQ(std::vector<int>({first.year, first.month, first.day, first.hour, first.minute,
+                                first.second, first.milliseconds}),
+              std::vector<int>({2026, 12, 16, 21, 9, 33, 0}));
+    const LocalTime second = clock.writes[1];
+    EXPECT_EQ(std::vector<int>({second.year, second.month, second.day, second.hour, second.minute,
+                                second.second}),
+              std::vector<int>({2000, 7, 16, 21, 9, 33}));
+    EXPECT_EQ(f.Label3->text(), "07/16/2000   9:09:33 PM");
+    EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
+    EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+    EXPECT_EQ(History.LastSetDayMark, "07/16/2000");
+    EXPECT_EQ(History.TodayDayMark, "07/16/2000");
+    EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected");
+    EXPECT_FALSE(f.DaytimeClient1->IsConnected());
+    EXPECT_EQ(f.DaytimeClient1->ReportLevel, 2);
+    EXPECT_EQ(f.DaytimeClient1->Host, "127.0.0.1");
+    EXPECT_EQ(f.DaytimeClient1->Port, server.port());
+}
+
+TEST_F(SetTimeTest, LastSetTextPieces) {
+    struct Case {
+        const char* date;
+        const char* time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"00-01-05", "05:05:09", "Time last set on 01/05/2000 at 12:05:08 AM"},
+        {"26-12-16", "17:30:45", "Time last set on 12/16/2026 at 12:30:44 PM"},
+        {"26-12-16", "17:30:00", "Time last set on 12/16/2026 at 12:30:00 PM"},
+    };
+    for (const auto& c : cases) {
+        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time));
+        TFormMain& f = ready(server.port());
+        click(f);
+        EXPECT_EQ(f.Label4->text().toStdString(), c.text);
+        EXPECT_EQ(History.LastSetDayMark, std::string(c.text).substr(17, 10));
+    }
+}
+
+TEST_F(SetTimeTest, TheMenuItemsRunTheSameCommand) {
+    Server server;
+    TFormMain& f = ready(server.port());
+    f.About1->trigger();
+    f.SetTime1->trigger();
+    EXPECT_EQ(clock.writes.size(), 4u);
+    EXPECT_EQ(traced("About1Click"), 2);
+}
+
+TEST_F(SetTimeTest, TimeOutText) {
+    struct Case {
+        const char* text;
+        const char* shownAfter;
+        int timeOut; // the client's, -7 when the run left it alone
+        bool set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"45", "45", 45000, true, ""},
+        {"0", "0", 0, true, ""},
+        {"x5", "30", 30000, true, ""},
+        {"4x5", "30", 30000, true, ""},
+        {"45x", "30", 30000, true, ""},
+        {"", "", -7, false, "exception: '' is not a valid integer value"},
+        {"2147483", "2147483", 2147483000, true, ""},
+        {"2147484", "2147484", -7, false, "error: The time-out must be at most 2147483 seconds."},
+        {"99999999999999", "99999999999999", -7, false,
+         "error: The time-out must be at most 2147483 seconds."},
+    };
+    Server server;
+    TFormMain& f = ready(server.port());
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        clock.writes.clear();
+        f.DaytimeClient1->TimeOut = -7;
+        f.StatusBar1->setSimpleText("");
+        f.Edit4->setText(QString::fromLatin1(c.text));
+        click(f);
+        EXPECT_EQ(f.Edit4->text(), QString::fromLatin1(c.shownAfter)) << c.text;
+        EXPECT_EQ(f.DaytimeClient1->TimeOut, c.timeOut) << c.text;
+        EXPECT_EQ(clock.writes.size(), c.set ? 2u : 0u) << c.text;
+        const auto shown = shownTexts();
+        EXPECT_EQ(shown.empty() ? "" : shown.front(), c.message) << c.text;
+        if (std::string(c.message).rfind("error:", 0) == 0) {
+            EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected") << "closed like a missing zone";
+        }
+    }
+}
+
+TEST_F(SetTimeTest, NoZoneResetsTheTimeOutAndDisconnects) {
+    TFormMain& f = ready(1);
+    f.ComboBox1->setCurrentIndex(-1);
+    f.Edit4->setText("3a");
+    click(f);
+    EXPECT_EQ(f.Edit4->text(), "30");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"error: You must specify a time zone."});
+    EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected");
+    EXPECT_EQ(f.DaytimeClient1->ReportLevel, 0) << "the client was not configured";
+    EXPECT_TRUE(clock.writes.empty());
+}
+
+TEST_F(SetTimeTest, ARunDuringAnotherRunsWaitGetsOnlyTheBusyMessage) {
+    struct Case {
+        const char* what;
+        Server::Mode mode;
+        const char* host;
+        int delay;
+    };
+    const Case cases[] = {
+        {"while resolving", Server::Mode::Reply, "time.test", 400},
+        {"while connected", Server::Mode::Silent, "127.0.0.1", 0},
+    };
+    for (const auto& c : cases) {
+        Server server(c.mode);
+        resolver.setDelayMs(c.delay);
+        TFormMain& f = ready(server.port(), c.host);
+        f.Edit4->setText("1");
+        dialogs.shown.clear();
+        bool connectedThen = false;
+        QTimer::singleShot(200, [&] {
+            connectedThen = f.DaytimeClient1->IsConnected();
+            f.Edit4->setText("7x");
+            click(f);
+        });
+        click(f);
+        const auto shown = shownTexts();
+        ASSERT_GE(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0],
+                  "error: You must wait until your connection is\n reset with the server and try "
+                  "again.")
+            << c.what;
+        EXPECT_EQ(f.Edit4->text(), "7x") << "the second run stopped at once: " << c.what;
+        if (c.mode == Server::Mode::Silent) {
+            EXPECT_TRUE(connectedThen);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[1], "exception: Connection Timed out") << "the first run's own end";
+        } else {
+            EXPECT_EQ(shown.size(), 1u);
+            EXPECT_EQ(clock.writes.size(), 2u) << "the first run went on";
+        }
+        clock.writes.clear();
+    }
+}
+
+TEST_F(SetTimeTest, FailuresChangeNothing) {
+    struct Case {
+        const char* what;
+        Server::Mode mode;
+        std::string reply;
+        bool closedPort;
+        std::string refusal;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
+         "10061:Connection refused"},
+        {"bad reply", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
+         "'xx' is not a valid integer value"},
+        {"clock refuses", Server::Mode::Reply, Server::NistReply(), false,
+         "Operation not permitted", "The clock could not be set: Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        std::uint16_t port = 0;
+        std::unique_ptr<Server> server;
+        if (c.closedPort) {
+            port = Server().port();
+        } else {
+            server = std::make_unique<Server>(c.mode, c.reply);
+            port = server->port();
+        }
+        clock.refusal = c.refusal;
+        TRegIniFile(hive, "HORAVANE.INI")
+            .WriteString("All", "LastSet", "Time last set on 12/01/2026 at 8:00:00 AM");
+        TFormMain& f = ready(port);
+        f.ShowTime();
+        const QString label3 = f.Label3->text();
+        dialogs.shown.clear();
+        click(f);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{std::string("exception: ") + c.message})
+            << c.what;
+        EXPECT_TRUE(clock.writes.empty()) << c.what;
+        EXPECT_EQ(f.Label3->text(), label3) << c.what;
+        EXPECT_EQ(f.Label4->text(), "Time last set on 12/01/2026 at 8:00:00 AM") << c.what;
+        EXPECT_EQ(storedLastSet(), std::string("Time last set on 12/01/2026 at 8:00:00 AM") + '\0')
+            << c.what;
+        EXPECT_EQ(History.LastSetDayMark, "12/01/2026") << c.what;
+        EXPECT_EQ(History.TodayDayMark, "12/16/2026") << c.what;
+        EXPECT_FALSE(f.DaytimeClient1->IsConnected()) << c.what;
+    }
+}
+
+// Records the status bar after each of the client's events.
+void recordStatus(TFormMain& f, std::vector<std::string>& seen) {
+    auto after = [&f, &seen](TSocketBase::TNotifyEvent& event) {
+        event = [&f, &seen, old = event](QObject* sender) {
+            old(sender);
+            seen.push_back(f.StatusBar1->SimpleText().toStdString());
+        };
+    };
+    after(f.DaytimeClient1->OnHostResolved);
+    after(f.DaytimeClient1->OnConnect);
+    after(f.DaytimeClient1->OnDisconnect);
+}
+
+TEST_F(SetTimeTest, StatusBarFollowsTheConnection) {
+    Server server;
+    struct Case {
+        const char* host;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"time.test", {"Host Resolved", "Connected", "Disconnected", "Disconnected"}},
+        {"127.0.0.1", {"Connected", "Disconnected", "Disconnected"}},
+    };
+    for (const auto& c : cases) {
+        TFormMain& f = ready(server.port(), c.host);
+        std::vector<std::string> seen;
+        recordStatus(f, seen);
+        click(f);
+        EXPECT_EQ(seen, c.texts) << c.host;
+        EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected");
+    }
+}
+
+TEST_F(SetTimeTest, InvalidHostDialog) {
+    struct Case {
+        const char* what;
+        FakeDialogs::Answer answer;
+        const char* error;
+        std::size_t writes;
+    };
+    const Case cases[] = {
+        {"a good host", {true, "time.test"}, "", 2},
+        {"an empty host", {true, ""}, "Null Remote Address", 0},
+        {"cancel", {false, ""}, "Null Remote Address", 0},
+    };
+    Server server;
+    for (const auto& c : cases) {
+        TFormMain& f = ready(server.port(), "nowhere.test");
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        clock.writes.clear();
+        click(f);
+        ASSERT_GE(dialogs.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.shown[0].kind, "input") << c.what;
+        EXPECT_EQ(dialogs.shown[0].title, "Invalid Host") << c.what;
+        EXPECT_EQ(dialogs.shown[0].text, "Please Choose another host") << c.what;
+        EXPECT_EQ(dialogs.lastMaxLength, 255);
+        int inputs = 0;
+        for (const auto& s : dialogs.shown) {
+            inputs += s.kind == "input";
+        }
+        EXPECT_EQ(inputs, 1) << "asked once: " << c.what;
+        if (*c.error != '\0') {
+            EXPECT_EQ(dialogs.shown.back().text.toStdString(), c.error) << c.what;
+        }
+        EXPECT_EQ(clock.writes.size(), c.writes) << c.what;
+        EXPECT_EQ(f.Edit1->text(), "nowhere.test") << c.what;
+        if (c.writes > 0) {
+            EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("nowhere.test") + '\0');
+            EXPECT_EQ(f.DaytimeClient1->Host, "time.test");
+        }
+    }
+}
+
+TEST_F(SetTimeTest, OtherClientEvents) {
+    TFormMain& f = create();
+    f.DaytimeClient1ConnectionFailed();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"message: Connection Failed"});
+    f.DaytimeClient1Status("Connecting");
+    EXPECT_EQ(f.StatusBar1->SimpleText(), "Connecting");
+    f.StatusBar1 = nullptr; // as during the window's destruction
+    f.DaytimeClient1Status("later");
+    f.DaytimeClient1Disconnect();
+}
+
+TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
+    SimulatedClock simulated;
+    clockInUse = &simulated;
+    Server server;
+    TFormMain& f = ready(server.port());
+    click(f);
+    EXPECT_TRUE(dialogs.shown.empty());
+    const LocalTime now = simulated.GetLocalTime();
+    EXPECT_EQ(std::vector<int>({now.year, now.month, now.day, now.hour, now.minute}),
+              std::vector<int>({2000, 7, 16, 21, 9}));
+    EXPECT_GE(now.second, 33);
+    EXPECT_LE(now.second, 35);
+    EXPECT_EQ(f.Label3->text().left(19), "07/16/2000   9:09:3");
+}
+
+TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
+    if (!InTestSandbox()) {
+        GTEST_SKIP() << "writes through the real clock writer; runs only in the test sandbox";
+    }
+    PrivateBus bus;
+    ASSERT_TRUE(bus.started());
+    bus.becomeSystemBus();
+    FakeTimedated timedated;
+    timedated.errorName = QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
+    timedated.errorText = QStringLiteral("Automatic time synchronization is enabled");
+    ASSERT_TRUE(timedated.attach(bus.address()));
+    SystemClock system;
+    clockInUse = &system;
+    Server server;
+    TFormMain& f = ready(server.port());
+    const QString label4 = f.Label4->text();
+    click(f);
+    EXPECT_EQ(timedated.calls, 1);
+    EXPECT_EQ(shownTexts(),
+              std::vector<std::string>{
+                  "exception: The clock could not be set: Automatic time synchronization is "
+                  "enabled"});
+    EXPECT_EQ(f.Label4->text(), label4);
+    EXPECT_EQ(storedLastSet(), "<absent>");
+    EXPECT_EQ(History.LastSetDayMark, "");
+}
+
+} // namespace
