@@ -5,30 +5,37 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <functional>
+#include <utility>
 
 StandardEditActions::StandardEditActions(QWidget* window)
     : QObject(window), m_window(window), m_undo(new QAction(this)), m_cut(new QAction(this)),
       m_copy(new QAction(this)), m_paste(new QAction(this)) {
-    connect(m_undo, &QAction::triggered, this, [this] {
-        if (m_target) {
-            m_target->undo();
-        }
-    });
-    connect(m_cut, &QAction::triggered, this, [this] {
-        if (m_target) {
-            m_target->cut();
-        }
-    });
-    connect(m_copy, &QAction::triggered, this, [this] {
-        if (m_target) {
-            m_target->copy();
-        }
-    });
-    connect(m_paste, &QAction::triggered, this, [this] {
-        if (m_target) {
-            m_target->paste();
-        }
-    });
+    const std::pair<QAction*, std::function<void(QLineEdit*)>> operations[] = {
+        {m_undo,
+         [](QLineEdit* e) {
+             e->undo();
+         }},
+        {m_cut,
+         [](QLineEdit* e) {
+             e->cut();
+         }},
+        {m_copy,
+         [](QLineEdit* e) {
+             e->copy();
+         }},
+        {m_paste,
+         [](QLineEdit* e) {
+             e->paste();
+         }},
+    };
+    for (const auto& [action, operation] : operations) {
+        connect(action, &QAction::triggered, this, [this, operation] {
+            if (m_target) {
+                operation(m_target);
+            }
+        });
+    }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { follow(now); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,

@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "reply_conversion.h"
+#include "server_time.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,20 +25,7 @@ struct Case {
 };
 
 ServerTime at(int y, int mo, int d, int h, int mi, int s) {
-    ServerTime t;
-    t.year = y;
-    t.month = static_cast<std::int8_t>(mo);
-    t.day = static_cast<std::int8_t>(d);
-    t.hour = static_cast<std::uint8_t>(h);
-    t.minute = static_cast<std::uint8_t>(mi);
-    t.second = static_cast<std::uint8_t>(s);
-    return t;
-}
-
-std::string show(const ServerTime& t) {
-    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) +
-           " " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" +
-           std::to_string(t.second) + "." + std::to_string(t.hundredths);
+    return ServerTimeAt(y, mo, d, h, mi, s);
 }
 
 TEST(ConvertReply, ConvertsEveryDateItMeets) {
@@ -133,7 +121,7 @@ TEST(ConvertReply, ConvertsEveryDateItMeets) {
     };
     for (const auto& c : cases) {
         const ServerTime got = ConvertReply(c.reply, c.offset, c.dst);
-        EXPECT_EQ(show(got), show(c.expected)) << c.what;
+        EXPECT_EQ(ShowServerTime(got), ShowServerTime(c.expected)) << c.what;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "server_time.h"
 #include "time_texts.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,7 @@ TEST(TimeTexts, ClockTextAndTodaysMark) {
 }
 
 TEST(TimeTexts, LastSetTextPieceByPiece) {
-    auto at = [](int y, int mo, int d, int h, int mi, int s) {
-        ServerTime t;
-        t.year = y;
-        t.month = static_cast<std::int8_t>(mo);
-        t.day = static_cast<std::int8_t>(d);
-        t.hour = static_cast<std::uint8_t>(h);
-        t.minute = static_cast<std::uint8_t>(mi);
-        t.second = static_cast<std::uint8_t>(s);
-        return t;
-    };
+    const auto at = ServerTimeAt;
     EXPECT_EQ(LastSetText(at(2000, 7, 16, 21, 9, 33)), "Time last set on 07/16/2000 at 9:09:32 PM");
     EXPECT_EQ(LastSetText(at(2000, 1, 5, 0, 5, 9)), "Time last set on 01/05/2000 at 12:05:08 AM");
     EXPECT_EQ(LastSetText(at(2026, 12, 16, 12, 30, 45)),
