@@ -2,6 +2,7 @@
 #include "controls.h"
 #include "edit_actions.h"
 #include "form_fixture.h"
+#include "pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,45 @@ TEST_F(FormMainTest, EveryControlAtItsPlace) {
     EXPECT_EQ(f.Image4->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(f.StatusBar1->height(), 19);
     EXPECT_FALSE(f.StatusBar1->isSizeGripEnabled());
+}
+
+TEST_F(FormMainTest, NoCaptionIsClipped) {
+    TFormMain& f = create();
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        const bool caption =
+            qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr;
+        if (!caption || textOf(w).isEmpty() || w->objectName() == "StatusText") {
+            continue;
+        }
+        EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+        EXPECT_LE(w->fontMetrics().height(), w->height() + 2) << w->objectName().toStdString();
+    }
+    // The longest texts the two clock labels will show fit as well.
+    f.Label3->setText("12/31/2026   12:59:59 PM");
+    f.Label4->setText("Time last set on 12/31/2026 at 12:59:59 PM");
+    EXPECT_LE(f.Label3->sizeHint().width(), f.Label3->width());
+    EXPECT_LE(f.Label4->sizeHint().width(), f.Label4->width());
+}
+
+TEST_F(FormMainTest, PicturesAreDrawn) {
+    TFormMain& f = create();
+    EXPECT_EQ(Banner().size(), QSize(425, 80));
+    EXPECT_FALSE(f.Image3->pixmap().isNull());
+    EXPECT_FALSE(f.Image4->pixmap().isNull());
+    for (bool active : {true, false}) {
+        const QIcon icon = TrayIcon(active);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    }
+    // The rims tell the states apart: green when active, red when suspended.
+    const QImage activeImage = TrayIcon(true).pixmap(32, 32).toImage();
+    const QImage suspendedImage = TrayIcon(false).pixmap(32, 32).toImage();
+    const QColor activeRim = activeImage.pixelColor(16, 3);
+    const QColor suspendedRim = suspendedImage.pixelColor(16, 3);
+    EXPECT_GT(activeRim.green(), activeRim.red());
+    EXPECT_GT(suspendedRim.red(), suspendedRim.green());
+    const QColor face = WindowIcon().pixmap(32, 32).toImage().pixelColor(10, 20);
+    EXPECT_EQ(face, QColor(Qt::white));
 }
 
 TEST_F(FormMainTest, WindowProperties) {
