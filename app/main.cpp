@@ -2,11 +2,11 @@
 // services, the main window, the message loop.
 
 #include "application.h"
+#include "clock.h"
 #include "dialogs.h"
 #include "form_main.h"
 #include "host_resolver.h"
 #include "registry_hive.h"
-#include "system_clock.h"
 #include "url_opener.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,11 +48,6 @@ inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
 // integer.
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
 
-// Calendar helpers the conversion is built from, shared with its tests.
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
-// 0 = Sunday ... 6 = Saturday, proleptic Gregorian calendar.
-int DayOfWeek(int year, int month, int day);
 // Whether US daylight saving applies at this standard-time moment, by the
 // rule in force for the year.
 bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute);

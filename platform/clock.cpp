@@ -1,26 +1,22 @@
+#include "clock.h"
+
+#include "calendar.h"
 #include "errors.h"
+#include "simulated_clock.h"
 #include "system_clock.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
-#include <QEventLoop>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-namespace {
-
-std::int64_t realNowMicros() {
+std::int64_t RealTimeMicros() {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-LocalTime localFromMicros(std::int64_t micros) {
+LocalTime LocalTimeFromMicros(std::int64_t micros) {
     const time_t seconds = static_cast<time_t>(micros / 1000000);
     tm parts{};
     ::localtime_r(&seconds, &parts);
@@ -35,65 +31,13 @@ LocalTime localFromMicros(std::int64_t micros) {
     return t;
 }
 
-int daysIn(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-std::int64_t targetMicros(const LocalTime& time) {
-    long long seconds = 0;
-    if (!LocalTimeToEpoch(time, seconds)) {
-        ThrowClockNotSet(std::strerror(EINVAL));
-    }
-    return static_cast<std::int64_t>(seconds) * 1000000 + time.milliseconds * 1000;
-}
-
-bool serviceMissing(const QDBusError& error) {
-    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::NoServer ||
-           error.type() == QDBusError::Disconnected ||
-           error.name() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
-}
-
-// Returns false when there is no system bus or no timedated on it.
-bool setThroughTimedated(std::int64_t micros) {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        return false;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
-    call << QVariant::fromValue<qlonglong>(micros) << false << true;
-    call.setInteractiveAuthorizationAllowed(true);
-    // The user may take a while to answer polkit's password prompt; the
-    // event loop runs meanwhile.
-    QDBusPendingCall pending = bus.asyncCall(call, 5 * 60 * 1000);
-    if (!pending.isFinished()) {
-        QDBusPendingCallWatcher watcher(pending);
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!pending.isError()) {
-        return true;
-    }
-    const QDBusError error = pending.error();
-    if (serviceMissing(error)) {
-        return false;
-    }
-    ThrowClockNotSet(error.message().toStdString());
-}
-
-} // namespace
-
 void ThrowClockNotSet(const std::string& reason) {
     throw Exception("The clock could not be set: " + reason);
 }
 
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
     if (time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > daysIn(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
+        time.day > DaysInMonth(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
         time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59 ||
         time.milliseconds < 0 || time.milliseconds > 999 || time.year < 1970) {
         return false;
@@ -114,33 +58,16 @@ bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
     return true;
 }
 
+std::int64_t LocalTimeToMicros(const LocalTime& time) {
+    long long seconds = 0;
+    if (!LocalTimeToEpoch(time, seconds)) {
+        ThrowClockNotSet(std::strerror(EINVAL));
+    }
+    return static_cast<std::int64_t>(seconds) * 1000000 + time.milliseconds * 1000;
+}
+
 LocalTime ReadSystemLocalTime() {
-    return localFromMicros(realNowMicros());
-}
-
-LocalTime SystemClock::GetLocalTime() {
-    return ReadSystemLocalTime();
-}
-
-void SystemClock::SetLocalTime(const LocalTime& time) {
-    const std::int64_t micros = targetMicros(time);
-    if (setThroughTimedated(micros)) {
-        return;
-    }
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(micros / 1000000);
-    ts.tv_nsec = static_cast<long>((micros % 1000000) * 1000);
-    if (::clock_settime(CLOCK_REALTIME, &ts) != 0) {
-        ThrowClockNotSet(std::strerror(errno));
-    }
-}
-
-LocalTime SimulatedClock::GetLocalTime() {
-    return localFromMicros(realNowMicros() + m_offsetMicros);
-}
-
-void SimulatedClock::SetLocalTime(const LocalTime& time) {
-    m_offsetMicros = targetMicros(time) - realNowMicros();
+    return LocalTimeFromMicros(RealTimeMicros());
 }
 
 std::unique_ptr<Clock> MakeClockFromEnvironment() {

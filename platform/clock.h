@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,10 +30,20 @@ public:
 // Reads the real clock (clock_gettime + localtime_r).
 LocalTime ReadSystemLocalTime();
 
+// The real time in microseconds since the epoch, and a moment in local time.
+std::int64_t RealTimeMicros();
+LocalTime LocalTimeFromMicros(std::int64_t micros);
+
 // Seconds since the epoch (UTC) for a local time in the system's zone, and
 // whether it names a real date and time; refuses month 13, February 30 and
 // the like instead of letting mktime roll them over.
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds);
+// The same in microseconds; raises the clock's error "Invalid argument" for
+// a time that does not exist.
+std::int64_t LocalTimeToMicros(const LocalTime& time);
+
+// Raises Exception "The clock could not be set: <reason>".
+[[noreturn]] void ThrowClockNotSet(const std::string& reason);
 
 // The program's clock, as HORAVANE_CLOCK chooses: "simulated" gives a clock
 // inside the program; anything else the machine's clock.

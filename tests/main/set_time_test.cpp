@@ -3,6 +3,7 @@
 #include "hive_inspector.h"
 #include "private_bus.h"
 #include "sandbox.h"
+#include "simulated_clock.h"
 #include "system_clock.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "errors.h"
 #include "private_bus.h"
 #include "sandbox.h"
+#include "simulated_clock.h"
 #include "system_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,11 @@
+#pragma once
+
+// Gregorian calendar arithmetic, shared by the reply conversion and the
+// clock's check of the times it is asked to set.
+
+// Divisible by 4 and not by 100, or divisible by 400.
+bool IsLeapYear(int year);
+// Days of a month (1-12); February follows the leap years.
+int DaysInMonth(int year, int month);
+// 0 = Sunday ... 6 = Saturday, proleptic Gregorian calendar.
+int DayOfWeek(int year, int month, int day);
