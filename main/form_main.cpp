@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <utility>
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)) {
@@ -51,11 +52,16 @@ void TFormMain::runGuarded(const char* name, const std::function<void()>& handle
     m_services.application.Guard(handler);
 }
 
+std::function<void()> TFormMain::guarded(const char* name, void (TFormMain::*handler)()) {
+    return [this, name, handler] {
+        runGuarded(name, [this, handler] { (this->*handler)(); });
+    };
+}
+
 template <typename Sender, typename Signal>
 void TFormMain::bind(Sender* sender, Signal signal, const char* name,
                      void (TFormMain::*handler)()) {
-    connect(sender, signal, this,
-            [this, name, handler] { runGuarded(name, [this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, guarded(name, handler));
 }
 
 void TFormMain::bindHandlers() {
@@ -75,23 +81,20 @@ void TFormMain::bindHandlers() {
 
     // A radio button's handler runs when it becomes chosen, by a click or by
     // code; a click on the button already chosen runs nothing.
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
-        }
-    });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            runGuarded("RadioButton2Click", [this] { RadioButton2Click(); });
-        }
-    });
+    const std::pair<QRadioButton*, std::function<void()>> radios[] = {
+        {RadioButton1, guarded("RadioButton1Click", &TFormMain::RadioButton1Click)},
+        {RadioButton2, guarded("RadioButton2Click", &TFormMain::RadioButton2Click)},
+    };
+    for (const auto& [button, handler] : radios) {
+        connect(button, &QRadioButton::toggled, this, [handler](bool on) {
+            if (on) {
+                handler();
+            }
+        });
+    }
 
-    Timer1->OnTimer = [this] {
-        runGuarded("ShowTime", [this] { ShowTime(); });
-    };
-    Timer2->OnTimer = [this] {
-        runGuarded("Timer2Timer", [this] { Timer2Timer(); });
-    };
+    Timer1->OnTimer = guarded("ShowTime", &TFormMain::ShowTime);
+    Timer2->OnTimer = guarded("Timer2Timer", &TFormMain::Timer2Timer);
 }
 
 void TFormMain::bindClient() {

@@ -156,6 +156,8 @@ private:
     void bindHandlers();
     void bindClient();
     void runGuarded(const char* name, const std::function<void()>& handler);
+    // The handler, run through the guard under its name.
+    std::function<void()> guarded(const char* name, void (TFormMain::*handler)());
     template <typename Sender, typename Signal>
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
