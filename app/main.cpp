@@ -1,5 +1,5 @@
-// Horavane's entry point: the application object, the real platform
-// services, the main window, the message loop.
+// Horavane's entry point: the command line, the application object, the real
+// platform services, the main window, the message loop.
 
 #include "application.h"
 #include "clock.h"
@@ -7,12 +7,35 @@
 #include "form_main.h"
 #include "host_resolver.h"
 #include "registry_hive.h"
+#include "start_options.h"
 #include "url_opener.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
+namespace {
+
+// The command line is read before Qt starts, so --help and --version answer
+// without a display.
+QStringList rawArguments(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) {
+        list << QString::fromLocal8Bit(argv[i]);
+    }
+    return list;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
+    if (options.action != StartOptions::Action::Run) {
+        std::FILE* out = options.action == StartOptions::Action::Error ? stderr : stdout;
+        std::fputs(options.output.toLocal8Bit().constData(), out);
+        return options.exitCode;
+    }
+
     QApplication qtApp(argc, argv);
     QtDialogs dialogs;
     TApplication application(dialogs);
@@ -25,8 +48,10 @@ int main(int argc, char** argv) {
         QtHostResolver resolver;
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath());
-        QStringList arguments = QCoreApplication::arguments();
-        arguments.removeFirst();
+        QStringList arguments;
+        if (options.hidden) {
+            arguments << QString::fromLatin1(HiddenStartOption);
+        }
 
         TFormMain FormMain(
             Services{application, dialogs, *clock, resolver, urlOpener, hive, arguments, {}});

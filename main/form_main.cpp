@@ -10,12 +10,14 @@
 #include "edit_actions.h"
 #include "pictures.h"
 #include "url_opener.h"
+#include "window_size.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -33,6 +35,12 @@ TFormMain::TFormMain(Services services, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildLayout();
     buildMenus();
+    // Never smaller than the design with this platform's menu bar and status
+    // bar: every control stays whole, with the design's margin around them.
+    const QRect controls = centralWidget()->childrenRect();
+    centralWidget()->setMinimumSize(controls.right() + 1 + 8, controls.bottom() + 1 + 8);
+    layout()->activate();
+    setMinimumSize(minimumSizeHint());
     setOuterWidth(628);
     setOuterHeight(430);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -137,10 +145,13 @@ void TFormMain::FormCreate() {
 
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && !m_activatedOnce) {
-        // Only the first activation in a run applies the stored settings;
-        // later ones (hide and show, a closed dialog) leave the fields as
-        // the user typed them.
+    const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
+    if (firstSight && !m_activatedOnce) {
+        // The stored settings are applied once per run, when the window is
+        // first shown or first activated, whichever comes first: a desktop
+        // that opens new windows without the focus still shows the user's
+        // settings from the start. Later showings leave the fields as the
+        // user typed them.
         m_activatedOnce = true;
         runGuarded("FormActivate", [this] { FormActivate(); });
     }
@@ -161,10 +172,17 @@ QSize TFormMain::outerSize() const {
     return size();
 }
 
+// A size from the settings file is kept between the smallest size at which
+// every control shows whole and the screen's available area.
 void TFormMain::setOuterWidth(int width) {
-    resize(width, height());
+    resize(BoundedOuterSize(QSize(width, height()), minimumSize(), availableArea()));
 }
 
 void TFormMain::setOuterHeight(int height) {
-    resize(width(), height);
+    resize(BoundedOuterSize(QSize(width(), height), minimumSize(), availableArea()));
+}
+
+QSize TFormMain::availableArea() const {
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    return s != nullptr ? s->availableGeometry().size() : QSize();
 }

@@ -151,6 +151,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QSize availableArea() const;
+    void reportDamagedSettingsFile();
     void buildLayout();
     void buildMenus();
     void bindHandlers();
@@ -164,5 +166,6 @@ private:
     Services m_services;
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
+    bool m_damageReported = false;
     bool m_setTimeRunning = false;
 };

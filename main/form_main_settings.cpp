@@ -1,6 +1,7 @@
 // Settings: load, apply at the first activation, save, and "Use Defaults".
 
 #include "controls.h"
+#include "dialogs.h"
 #include "edit_actions.h"
 #include "form_main.h"
 #include "history.h"
@@ -80,6 +81,7 @@ void TFormMain::FormActivate() {
     // repairs it.
     m_settingsShown = true;
     GetHistory();
+    reportDamagedSettingsFile();
     setOuterWidth(StrToInt(History.Width));
     setOuterHeight(StrToInt(History.Height));
     Edit1->setText(qtext(History.Host));
@@ -105,6 +107,18 @@ void TFormMain::FormActivate() {
     }
     // The edit items follow their actions again from the next change on.
     ActionList1->update();
+}
+
+void TFormMain::reportDamagedSettingsFile() {
+    if (m_damageReported || m_services.hive.State() != RegistryHive::FileState::Damaged) {
+        return;
+    }
+    m_damageReported = true;
+    m_services.dialogs.errorBox(
+        QStringLiteral("The settings file %1 is damaged. Horavane starts with its default "
+                       "settings and will not change that file. To start afresh, move the file "
+                       "away and start Horavane again.")
+            .arg(QString::fromStdString(m_services.hive.path())));
 }
 
 void TFormMain::Button3Click() {

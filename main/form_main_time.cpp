@@ -94,19 +94,10 @@ void TFormMain::Button2Click() {
     const std::string reply = DaytimeClient1->GetTimeStr();
     const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
 
-    // The time of day first, then the date, each over a fresh reading. A
-    // write the system refuses raises, and nothing below records it.
-    LocalTime now = m_services.clock.GetLocalTime();
-    now.hour = set.hour;
-    now.minute = set.minute;
-    now.second = set.second;
-    now.milliseconds = set.hundredths * 10;
-    m_services.clock.SetLocalTime(now);
-    now = m_services.clock.GetLocalTime();
-    now.year = set.year;
-    now.month = set.month;
-    now.day = set.day;
-    m_services.clock.SetLocalTime(now);
+    // The clock takes the instant the server named (UTC) in one write; the
+    // chosen zone decides only what the window shows and stores. A date that
+    // does not exist is refused here, before anything changes.
+    m_services.clock.SetTime(ReplyInstantMicros(reply));
 
     ShowTime();
     const std::string lastSet = LastSetText(set);

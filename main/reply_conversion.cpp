@@ -1,17 +1,26 @@
 #include "reply_conversion.h"
 
 #include "calendar.h"
+#include "errors.h"
 #include "int_text.h"
 
 namespace {
 
 // A field is at most two characters from its 1-based position; a reply that
 // ends inside or before it gives a shorter or empty field.
-std::int32_t readField(std::string_view reply, std::size_t position) {
+std::string_view fieldText(std::string_view reply, std::size_t position) {
     const std::size_t start = position - 1;
-    const std::string_view field =
-        start < reply.size() ? reply.substr(start, 2) : std::string_view{};
-    return StrToInt(field);
+    return start < reply.size() ? reply.substr(start, 2) : std::string_view{};
+}
+
+std::int32_t readField(std::string_view reply, std::size_t position) {
+    return StrToInt(fieldText(reply, position));
+}
+
+bool exists(const ReplyFields& f) {
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= DaysInMonth(f.year, f.month) &&
+           f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
+           f.second <= 60;
 }
 
 struct Moment {
@@ -100,13 +109,39 @@ bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute)
     return false;
 }
 
+ReplyFields ReadReplyFields(std::string_view reply) {
+    ReplyFields f;
+    f.year = readField(reply, 8) + 2000;
+    f.month = readField(reply, 11);
+    f.day = readField(reply, 14);
+    f.hour = readField(reply, 17);
+    f.minute = readField(reply, 20);
+    f.second = readField(reply, 23);
+    return f;
+}
+
+std::int64_t ReplyInstantMicros(std::string_view reply) {
+    const ReplyFields f = ReadReplyFields(reply);
+    if (!exists(f)) {
+        std::string sent;
+        sent.append(fieldText(reply, 8)).append("-").append(fieldText(reply, 11));
+        sent.append("-").append(fieldText(reply, 14)).append(" ").append(fieldText(reply, 17));
+        sent.append(":").append(fieldText(reply, 20)).append(":").append(fieldText(reply, 23));
+        throw Exception("The time server sent a date that does not exist: " + sent);
+    }
+    const long long seconds = DaysFromCivil(f.year, f.month, f.day) * 86400LL + f.hour * 3600LL +
+                              f.minute * 60LL + f.second;
+    return static_cast<std::int64_t>(seconds) * 1000000;
+}
+
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving) {
-    const std::int32_t year = readField(reply, 8) + 2000;
-    const std::int32_t month = readField(reply, 11);
-    const std::int32_t day = readField(reply, 14);
-    const std::int32_t hour = readField(reply, 17);
-    const std::int32_t minute = readField(reply, 20);
-    const std::int32_t second = readField(reply, 23);
+    const ReplyFields f = ReadReplyFields(reply);
+    const std::int32_t year = f.year;
+    const std::int32_t month = f.month;
+    const std::int32_t day = f.day;
+    const std::int32_t hour = f.hour;
+    const std::int32_t minute = f.minute;
+    const std::int32_t second = f.second;
 
     Moment m{year, month, day, hour + offsetHours};
     if (m.hour < 0) {

@@ -48,6 +48,24 @@ inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
 // integer.
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
 
+// The date and time fields of a reply as the server sent them (UTC), read
+// as ConvertReply reads them: year is the two digits plus 2000.
+struct ReplyFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+ReplyFields ReadReplyFields(std::string_view reply);
+
+// The instant a reply names, in microseconds since the epoch. A date or
+// time that does not exist raises Exception "The time server sent a date
+// that does not exist: YY-MM-DD hh:mm:ss" (the fields as sent). Second 60,
+// a leap second, is the instant after second 59.
+std::int64_t ReplyInstantMicros(std::string_view reply);
+
 // Whether US daylight saving applies at this standard-time moment, by the
 // rule in force for the year.
 bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute);

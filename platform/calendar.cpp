@@ -29,3 +29,13 @@ int DayOfWeek(int year, int month, int day) {
     const int w = (year + floorDiv4 - floorDiv100 + floorDiv400 + t[month - 1] + day) % 7;
     return (w + 7) % 7;
 }
+
+long long DaysFromCivil(int year, int month, int day) {
+    // Years counted from March, so the leap day ends the year.
+    const long long y = static_cast<long long>(year) - (month <= 2 ? 1 : 0);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}

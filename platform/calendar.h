@@ -9,3 +9,5 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // 0 = Sunday ... 6 = Saturday, proleptic Gregorian calendar.
 int DayOfWeek(int year, int month, int day);
+// Days from 1970-01-01 to this date, proleptic Gregorian calendar.
+long long DaysFromCivil(int year, int month, int day);

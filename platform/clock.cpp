@@ -58,16 +58,13 @@ bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
     return true;
 }
 
-std::int64_t LocalTimeToMicros(const LocalTime& time) {
-    long long seconds = 0;
-    if (!LocalTimeToEpoch(time, seconds)) {
+void CheckSettable(std::int64_t utcMicros) {
+    // The kernel refuses negative times and times past KTIME_SEC_MAX less
+    // its margin; timedated forwards them to the kernel.
+    constexpr std::int64_t lastSecond = 9223372036LL - 86400LL * 366;
+    if (utcMicros < 0 || utcMicros / 1000000 > lastSecond) {
         ThrowClockNotSet(std::strerror(EINVAL));
     }
-    return static_cast<std::int64_t>(seconds) * 1000000 + time.milliseconds * 1000;
-}
-
-LocalTime ReadSystemLocalTime() {
-    return LocalTimeFromMicros(RealTimeMicros());
 }
 
 std::unique_ptr<Clock> MakeClockFromEnvironment() {

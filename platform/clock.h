@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-// A local date and time as the clock reads and takes it.
+// A local date and time as the clock reads it.
 struct LocalTime {
     int year = 0;
     int month = 0; // 1-12
@@ -15,32 +15,34 @@ struct LocalTime {
     int milliseconds = 0;
 };
 
-// The computer's local clock. Every reading of the program goes through one
+// The real time in microseconds since the epoch.
+std::int64_t RealTimeMicros();
+// A moment in the machine's local time (localtime_r).
+LocalTime LocalTimeFromMicros(std::int64_t micros);
+
+// The computer's clock. Every reading of the program goes through one
 // instance, so the simulated clock replaces the machine's everywhere.
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual LocalTime GetLocalTime() = 0;
-    // Sets the local time (turned into UTC with the system's time zone).
-    // Raises Exception "The clock could not be set: <reason>" when the system
-    // refuses, or for a date or time that does not exist.
-    virtual void SetLocalTime(const LocalTime& time) = 0;
+    // The current instant, in microseconds since the epoch (UTC).
+    virtual std::int64_t NowMicros() = 0;
+    // The current instant in the machine's own time zone.
+    LocalTime GetLocalTime() { return LocalTimeFromMicros(NowMicros()); }
+    // Sets the clock to an instant (UTC) in one write; the machine's time
+    // zone rules decide what its local time then reads. Raises Exception
+    // "The clock could not be set: <reason>" when the system refuses.
+    virtual void SetTime(std::int64_t utcMicros) = 0;
 };
 
-// Reads the real clock (clock_gettime + localtime_r).
-LocalTime ReadSystemLocalTime();
-
-// The real time in microseconds since the epoch, and a moment in local time.
-std::int64_t RealTimeMicros();
-LocalTime LocalTimeFromMicros(std::int64_t micros);
-
-// Seconds since the epoch (UTC) for a local time in the system's zone, and
+// Seconds since the epoch (UTC) for a local time in the machine's zone, and
 // whether it names a real date and time; refuses month 13, February 30 and
 // the like instead of letting mktime roll them over.
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds);
-// The same in microseconds; raises the clock's error "Invalid argument" for
-// a time that does not exist.
-std::int64_t LocalTimeToMicros(const LocalTime& time);
+
+// Raises the clock's refusal "Invalid argument" for an instant no system
+// clock takes: before the epoch, or past what the kernel keeps (year 2262).
+void CheckSettable(std::int64_t utcMicros);
 
 // Raises Exception "The clock could not be set: <reason>".
 [[noreturn]] void ThrowClockNotSet(const std::string& reason);

@@ -180,6 +180,25 @@ std::string RegistryHive::DefaultPath() {
     return base + "/horavane/registry.db";
 }
 
+RegistryHive::FileState RegistryHive::State() const {
+    std::error_code ec;
+    if (!std::filesystem::exists(m_path, ec)) {
+        return FileState::Missing;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(m_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) {
+        return FileState::Damaged;
+    }
+    sqlite3_busy_timeout(db.get(), 5000);
+    Statement s = prepare(db.get(), "PRAGMA user_version");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+        return FileState::Damaged;
+    }
+    return FileState::Usable;
+}
+
 bool RegistryHive::OpenKey(const std::string& keyPath, bool create) {
     const std::string key = normalizeKey(keyPath);
     Database db = openHive(m_path, create ? Access::Write : Access::Read);

@@ -25,6 +25,15 @@ public:
     static std::string DefaultPath();
     const std::string& path() const { return m_path; }
 
+    // What the file at path() is, as far as the program can tell without
+    // writing to it.
+    enum class FileState {
+        Missing, // nothing there yet
+        Usable,  // a hive of ours, or an empty file
+        Damaged, // not a database, or one that cannot be read
+    };
+    FileState State() const;
+
     // Opens a key, creating it (and the database) when asked. Returns
     // whether the key now exists.
     bool OpenKey(const std::string& keyPath, bool create);

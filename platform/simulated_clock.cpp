@@ -1,9 +1,12 @@
 #include "simulated_clock.h"
 
-LocalTime SimulatedClock::GetLocalTime() {
-    return LocalTimeFromMicros(RealTimeMicros() + m_offsetMicros);
+std::int64_t SimulatedClock::NowMicros() {
+    return RealTimeMicros() + m_offsetMicros;
 }
 
-void SimulatedClock::SetLocalTime(const LocalTime& time) {
-    m_offsetMicros = LocalTimeToMicros(time) - RealTimeMicros();
+void SimulatedClock::SetTime(std::int64_t utcMicros) {
+    // Refuses what the machine's clock refuses, so nothing passes here that
+    // would fail for real.
+    CheckSettable(utcMicros);
+    m_offsetMicros = utcMicros - RealTimeMicros();
 }

@@ -8,8 +8,8 @@
 // write moves. The machine's clock is never touched.
 class SimulatedClock : public Clock {
 public:
-    LocalTime GetLocalTime() override;
-    void SetLocalTime(const LocalTime& time) override;
+    std::int64_t NowMicros() override;
+    void SetTime(std::int64_t utcMicros) override;
 
 private:
     std::int64_t m_offsetMicros = 0;

@@ -1,6 +1,7 @@
 #include "socket_errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -151,13 +152,17 @@ int WinSockErrorFromErrno(int err) {
     case EREMOTE:
         return 10071;
     default:
-        return 10000 + err;
+        // Far above every WinSock number, so no errno reads as another row.
+        return UnmappedErrnoBase + err;
     }
 }
 
 std::string SocketErrorStr(int number) {
     const auto& table = descriptions();
     const auto it = table.find(number);
+    if (number > UnmappedErrnoBase && number < UnmappedErrnoBase + 4096) {
+        return std::to_string(number) + ":" + std::strerror(number - UnmappedErrnoBase);
+    }
     if (it == table.end()) {
         return "Unknown Error No. " + std::to_string(number);
     }

@@ -18,8 +18,13 @@ bool serviceMissing(const QDBusError& error) {
            error.name() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
+constexpr const char* AutomaticSyncMessage =
+    "Automatic time synchronization is enabled. The system already keeps this clock in time; to "
+    "let Horavane set it, turn automatic time synchronization off in the system's date and time "
+    "settings (timedatectl set-ntp false).";
+
 // Returns false when there is no system bus or no timedated on it.
-bool setThroughTimedated(std::int64_t micros) {
+bool setThroughTimedated(std::int64_t utcMicros) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return false;
@@ -27,10 +32,13 @@ bool setThroughTimedated(std::int64_t micros) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
         QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
-    call << QVariant::fromValue<qlonglong>(micros) << false << true;
+    // timedated applies a relative change to the clock as it reads when the
+    // authorization arrives, while an absolute time would be applied as sent:
+    // so the time the user takes to answer polkit's password prompt is not
+    // lost. The event loop runs meanwhile.
+    const std::int64_t difference = utcMicros - RealTimeMicros();
+    call << QVariant::fromValue<qlonglong>(difference) << true << true;
     call.setInteractiveAuthorizationAllowed(true);
-    // The user may take a while to answer polkit's password prompt; the
-    // event loop runs meanwhile.
     QDBusPendingCall pending = bus.asyncCall(call, 5 * 60 * 1000);
     if (!pending.isFinished()) {
         QDBusPendingCallWatcher watcher(pending);
@@ -45,23 +53,26 @@ bool setThroughTimedated(std::int64_t micros) {
     if (serviceMissing(error)) {
         return false;
     }
+    if (error.name() == QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")) {
+        ThrowClockNotSet(AutomaticSyncMessage);
+    }
     ThrowClockNotSet(error.message().toStdString());
 }
 
 } // namespace
 
-LocalTime SystemClock::GetLocalTime() {
-    return ReadSystemLocalTime();
+std::int64_t SystemClock::NowMicros() {
+    return RealTimeMicros();
 }
 
-void SystemClock::SetLocalTime(const LocalTime& time) {
-    const std::int64_t micros = LocalTimeToMicros(time);
-    if (setThroughTimedated(micros)) {
+void SystemClock::SetTime(std::int64_t utcMicros) {
+    CheckSettable(utcMicros);
+    if (setThroughTimedated(utcMicros)) {
         return;
     }
     timespec ts{};
-    ts.tv_sec = static_cast<time_t>(micros / 1000000);
-    ts.tv_nsec = static_cast<long>((micros % 1000000) * 1000);
+    ts.tv_sec = static_cast<time_t>(utcMicros / 1000000);
+    ts.tv_nsec = static_cast<long>((utcMicros % 1000000) * 1000);
     if (::clock_settime(CLOCK_REALTIME, &ts) != 0) {
         ThrowClockNotSet(std::strerror(errno));
     }

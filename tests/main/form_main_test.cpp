@@ -78,7 +78,9 @@ TEST_F(FormMainTest, EveryControlAtItsPlace) {
          "Horavane will only set the time when you tell it to."},
         {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
         {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
-        {"Label4", "QLabel", 68, 48, 211, 13, "Time last set on 00/00/0000 at 00:00:00 PM", ""},
+        // The window is shown, so the first run's stored text has replaced the design
+        // caption "Time last set on 00/00/0000 at 00:00:00 PM".
+        {"Label4", "QLabel", 68, 48, 211, 13, "The time has not been set", ""},
         {"Label5", "QLabel", 31, 72, 235, 13, "Your system clock will update within sixty seconds",
          ""},
         {"Label6", "QLabel", 101, 88, 95, 13, "after setting the time", ""},
@@ -164,7 +166,9 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
 TEST_F(FormMainTest, WindowProperties) {
     TFormMain& f = create();
     EXPECT_EQ(f.windowTitle(), "Horavane");
-    EXPECT_EQ(f.outerSize(), QSize(628, 430));
+    // Shown, so the stored size (the first run's 620 x 384) applies, no
+    // smaller than every control needs.
+    EXPECT_EQ(f.outerSize(), QSize(620, f.minimumHeight()));
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(f.windowIcon().isNull());
@@ -307,10 +311,8 @@ TEST_F(FormMainTest, ShownStartAndFirstActivationOnly) {
 }
 
 TEST_F(FormMainTest, AnErrorInAHandlerReachesTheErrorBoxAndTheLoopGoesOn) {
-    TFormMain& f = create();
     TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Width", "abc");
-    f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    create();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "exception");
     EXPECT_EQ(dialogs.shown[0].title, "Horavane");

@@ -3,8 +3,10 @@
 #include "hive_inspector.h"
 #include "private_bus.h"
 #include "sandbox.h"
+#include "server_time.h"
 #include "simulated_clock.h"
 #include "system_clock.h"
+#include "time_zone.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,9 +23,13 @@ constexpr int Eastern = 1;
 
 // The window, activated so its settings are shown, pointed at a loopback
 // daytime server whose reply is 2000-07-17 02:09:33 UTC, which is
-// 2000-07-16 21:09:33 Eastern standard time.
+// 2000-07-16 21:09:33 Eastern standard time. The machine's own zone is
+// Eastern standard time all year, unless a test chooses another.
 class SetTimeTest : public FormFixture {
 protected:
+    ScopedTimeZone machineZone{"EST5"};
+    const std::int64_t replyInstant = UtcMicros(2000, 7, 17, 2, 9, 33);
+
     TFormMain& ready(std::uint16_t port, const char* host = "127.0.0.1") {
         TFormMain& f = create();
         f.activateWindow();
@@ -53,16 +59,8 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     TFormMain& f = ready(server.port());
     click(f);
     EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
-    ASSERT_EQ(clock.writes.size(), 2u);
-    // The time of day first, on today's date; then the date.
-    const LocalTime first = clock.writes[0];
-    EXPECT_EQ(std::vector<int>({first.year, first.month, first.day, first.hour, first.minute,
-                                first.second, first.milliseconds}),
-              std::vector<int>({2026, 12, 16, 21, 9, 33, 0}));
-    const LocalTime second = clock.writes[1];
-    EXPECT_EQ(std::vector<int>({second.year, second.month, second.day, second.hour, second.minute,
-                                second.second}),
-              std::vector<int>({2000, 7, 16, 21, 9, 33}));
+    // One write of the whole instant the server named.
+    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant});
     EXPECT_EQ(f.Label3->text(), "07/16/2000   9:09:33 PM");
     EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
     EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
@@ -75,6 +73,31 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     EXPECT_EQ(f.DaytimeClient1->Port, server.port());
 }
 
+TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
+    struct Case {
+        const char* zone;
+        const char* clockText; // the machine's local time after the setting
+    };
+    const Case cases[] = {
+        {"America/New_York", "07/16/2000   10:09:33 PM"},
+        {"Europe/Berlin", "07/17/2000   4:09:33 AM"},
+        {"EST5", "07/16/2000   9:09:33 PM"},
+    };
+    Server server;
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        clock.writes.clear();
+        TFormMain& f = ready(server.port());
+        click(f);
+        EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant}) << c.zone;
+        EXPECT_EQ(f.Label3->text().toStdString(), c.clockText) << c.zone;
+        // What the user reads and what is stored follow the chosen zone.
+        EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM") << c.zone;
+        EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+        EXPECT_EQ(History.LastSetDayMark, "07/16/2000") << c.zone;
+    }
+}
+
 TEST_F(SetTimeTest, LastSetTextPieces) {
     struct Case {
         const char* date;
@@ -85,6 +108,7 @@ TEST_F(SetTimeTest, LastSetTextPieces) {
         {"00-01-05", "05:05:09", "Time last set on 01/05/2000 at 12:05:08 AM"},
         {"26-12-16", "17:30:45", "Time last set on 12/16/2026 at 12:30:44 PM"},
         {"26-12-16", "17:30:00", "Time last set on 12/16/2026 at 12:30:00 PM"},
+        {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM"},
     };
     for (const auto& c : cases) {
         Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time));
@@ -100,7 +124,7 @@ TEST_F(SetTimeTest, TheMenuItemsRunTheSameCommand) {
     TFormMain& f = ready(server.port());
     f.About1->trigger();
     f.SetTime1->trigger();
-    EXPECT_EQ(clock.writes.size(), 4u);
+    EXPECT_EQ(clock.writes.size(), 2u);
     EXPECT_EQ(traced("About1Click"), 2);
 }
 
@@ -135,7 +159,7 @@ TEST_F(SetTimeTest, TimeOutText) {
         click(f);
         EXPECT_EQ(f.Edit4->text(), QString::fromLatin1(c.shownAfter)) << c.text;
         EXPECT_EQ(f.DaytimeClient1->TimeOut, c.timeOut) << c.text;
-        EXPECT_EQ(clock.writes.size(), c.set ? 2u : 0u) << c.text;
+        EXPECT_EQ(clock.writes.size(), c.set ? 1u : 0u) << c.text;
         const auto shown = shownTexts();
         EXPECT_EQ(shown.empty() ? "" : shown.front(), c.message) << c.text;
         if (std::string(c.message).rfind("error:", 0) == 0) {
@@ -193,7 +217,7 @@ TEST_F(SetTimeTest, ARunDuringAnotherRunsWaitGetsOnlyTheBusyMessage) {
             EXPECT_EQ(shown[1], "exception: Connection Timed out") << "the first run's own end";
         } else {
             EXPECT_EQ(shown.size(), 1u);
-            EXPECT_EQ(clock.writes.size(), 2u) << "the first run went on";
+            EXPECT_EQ(clock.writes.size(), 1u) << "the first run went on";
         }
         clock.writes.clear();
     }
@@ -215,6 +239,10 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
          "'xx' is not a valid integer value"},
         {"clock refuses", Server::Mode::Reply, Server::NistReply(), false,
          "Operation not permitted", "The clock could not be set: Operation not permitted"},
+        {"month 13", Server::Mode::Reply, Server::NistReply("00-13-05", "12:00:00"), false, "",
+         "The time server sent a date that does not exist: 00-13-05 12:00:00"},
+        {"February 30", Server::Mode::Reply, Server::NistReply("01-02-30", "12:00:00"), false, "",
+         "The time server sent a date that does not exist: 01-02-30 12:00:00"},
     };
     for (const auto& c : cases) {
         std::uint16_t port = 0;
@@ -287,7 +315,7 @@ TEST_F(SetTimeTest, InvalidHostDialog) {
         std::size_t writes;
     };
     const Case cases[] = {
-        {"a good host", {true, "time.test"}, "", 2},
+        {"a good host", {true, "time.test"}, "", 1},
         {"an empty host", {true, ""}, "Null Remote Address", 0},
         {"cancel", {false, ""}, "Null Remote Address", 0},
     };
@@ -338,11 +366,9 @@ TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
     TFormMain& f = ready(server.port());
     click(f);
     EXPECT_TRUE(dialogs.shown.empty());
-    const LocalTime now = simulated.GetLocalTime();
-    EXPECT_EQ(std::vector<int>({now.year, now.month, now.day, now.hour, now.minute}),
-              std::vector<int>({2000, 7, 16, 21, 9}));
-    EXPECT_GE(now.second, 33);
-    EXPECT_LE(now.second, 35);
+    const std::int64_t now = simulated.NowMicros();
+    EXPECT_GE(now, replyInstant);
+    EXPECT_LE(now, replyInstant + 2000000);
     EXPECT_EQ(f.Label3->text().left(19), "07/16/2000   9:09:3");
 }
 
@@ -367,7 +393,9 @@ TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
     EXPECT_EQ(shownTexts(),
               std::vector<std::string>{
                   "exception: The clock could not be set: Automatic time synchronization is "
-                  "enabled"});
+                  "enabled. The system already keeps this clock in time; to let Horavane set it, "
+                  "turn automatic time synchronization off in the system's date and time "
+                  "settings (timedatectl set-ntp false)."});
     EXPECT_EQ(f.Label4->text(), label4);
     EXPECT_EQ(storedLastSet(), "<absent>");
     EXPECT_EQ(History.LastSetDayMark, "");

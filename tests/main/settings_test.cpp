@@ -3,6 +3,8 @@
 #include "hive_inspector.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -37,7 +40,10 @@ TEST_F(SettingsTest, FirstRunCreatesOnlyTheStoreKeyAndShowsTheDefaults) {
     HiveInspector db(hive.path());
     EXPECT_EQ(db.rows("SELECT path FROM reg_keys"), std::vector<std::string>{"HORAVANE.INI"});
     EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values"), std::vector<std::string>{"0"});
-    EXPECT_EQ(f.outerSize(), QSize(620, 384));
+    // 620 x 384 as stored by default, raised to the height at which the
+    // buttons show whole under this platform's menu bar and status bar.
+    EXPECT_EQ(f.outerSize(), QSize(620, f.minimumHeight()));
+    EXPECT_GT(f.minimumHeight(), 384);
     EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
     EXPECT_EQ(f.Edit2->text(), "13");
     EXPECT_EQ(f.Edit4->text(), "30");
@@ -79,8 +85,9 @@ TEST_F(SettingsTest, ApplyStep) {
             store(name, value);
         }
         TFormMain& f = create();
+        // The apply step again, over a list that has a choice of its own.
         f.ComboBox1->setCurrentIndex(c.zoneBefore);
-        activate(f);
+        application.Guard([&] { f.FormActivate(); });
         EXPECT_EQ(lastError(), c.error) << c.what;
         EXPECT_EQ(f.ComboBox1->currentIndex(), c.zone) << c.what;
         EXPECT_EQ(f.CheckBox1->isChecked(), c.dst) << c.what;
@@ -230,9 +237,17 @@ TEST_F(SettingsTest, DamagedStoreGivesDefaultsAndTheProgramKeepsRunning) {
     }
     TFormMain& f = create();
     activate(f);
-    EXPECT_TRUE(dialogs.shown.empty());
+    // Said once, naming the file.
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "error");
+    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+              "The settings file " + hive.path() +
+                  " is damaged. Horavane starts with its default settings and will not change "
+                  "that file. To start afresh, move the file away and start Horavane again.");
     EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
-    EXPECT_EQ(f.outerSize(), QSize(620, 384));
+    EXPECT_EQ(f.outerSize(), QSize(620, f.minimumHeight()));
+    application.Guard([&] { f.FormActivate(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "only once in a run";
     f.Button4->setFocus();
     application.Guard([&] { f.SetHistory(); });
     EXPECT_EQ(lastError(), "Failed to create key All");
@@ -247,20 +262,75 @@ TEST_F(SettingsTest, ApplyEnablesTheMenuItems) {
     TFormMain& f = create();
     f.File1->menuAction()->setEnabled(false);
     f.ShutDown3->setEnabled(false);
-    activate(f);
+    f.FormActivate();
     EXPECT_TRUE(f.File1->menuAction()->isEnabled());
     EXPECT_TRUE(f.ShutDown3->isEnabled());
 }
 
 TEST_F(SettingsTest, ShowTimeWritesTheClockAndTodaysMark) {
     TFormMain& f = create();
-    clock.now = {2026, 12, 11, 0, 5, 9, 0};
+    clock.setNow({2026, 12, 11, 0, 5, 9, 0});
     f.ShowTime();
     EXPECT_EQ(f.Label3->text(), "12/11/2026   12:05:09 AM");
     EXPECT_EQ(History.TodayDayMark, "12/11/2026");
-    clock.now = {2026, 12, 1, 13, 0, 0, 0};
+    clock.setNow({2026, 12, 1, 13, 0, 0, 0});
     f.ShowTime();
     EXPECT_EQ(History.TodayDayMark, "12/01/2026");
+}
+
+TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    // What the window should get, from its minimum size.
+    using Expect = std::function<QSize(QSize)>;
+    struct Case {
+        const char* width;
+        const char* height;
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"2147483647", "2147483647", [&](QSize) { return available; }},
+        {"-5", "-5", [](QSize min) { return min; }},
+        {"0", "0", [](QSize min) { return min; }},
+        // The first run's default: raised to the height every control needs.
+        {"620", "384", [](QSize min) { return QSize(620, min.height()); }},
+        {"700", "450", [](QSize) { return QSize(700, 450); }},
+    };
+    for (const auto& c : cases) {
+        store("Width", c.width);
+        store("Height", c.height);
+        dialogs.shown.clear();
+        TFormMain& f = create();
+        EXPECT_TRUE(dialogs.shown.empty()) << c.width;
+        const QSize min = f.minimumSize();
+        const QSize expected = c.expected(min);
+        EXPECT_EQ(f.outerSize(), expected) << c.width;
+        // Both buttons lie whole inside the area between menu bar and status
+        // bar.
+        const QRect client = f.centralWidget()->rect();
+        for (QPushButton* b : {f.Button2, f.Button4}) {
+            EXPECT_TRUE(client.contains(b->geometry())) << c.width;
+        }
+        // The user cannot shrink it below that either.
+        f.resize(10, 10);
+        EXPECT_EQ(f.outerSize(), min) << c.width;
+        f.resize(expected);
+        f.SetHistory();
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.value("Width"), std::to_string(f.outerSize().width()) + '\0') << c.width;
+        EXPECT_EQ(db.value("Height"), std::to_string(f.outerSize().height()) + '\0') << c.width;
+    }
+}
+
+TEST_F(SettingsTest, AWindowShownWithoutTheFocusShowsTheStoredSettings) {
+    store("Host", "mine.example");
+    store("TimeZone", "4");
+    TFormMain& f = create(); // offscreen: shown, never activated
+    EXPECT_FALSE(f.isActiveWindow());
+    EXPECT_EQ(f.Edit1->text(), "mine.example");
+    EXPECT_EQ(f.ComboBox1->currentIndex(), 4);
+    EXPECT_EQ(traced("FormActivate"), 1);
+    activate(f);
+    EXPECT_EQ(traced("FormActivate"), 1) << "applied once per run";
 }
 
 } // namespace

@@ -8,41 +8,33 @@
 
 namespace {
 
-std::string failureOf(Clock& clock, const LocalTime& t) {
+std::string failureOf(Clock& clock, std::int64_t utcMicros) {
     try {
-        clock.SetLocalTime(t);
+        clock.SetTime(utcMicros);
         return "";
     } catch (const Exception& e) {
         return e.message();
     }
 }
 
-long long epochOf(const LocalTime& t) {
-    long long s = 0;
-    EXPECT_TRUE(LocalTimeToEpoch(t, s));
-    return s;
-}
+constexpr std::int64_t Target = 963799773LL * 1000000 + 250000; // 2000-07-17 02:09:33.25 UTC
 
 TEST(SimulatedClockTest, MovesItsOwnTimeOnly) {
     SimulatedClock clock;
-    const LocalTime target{2000, 7, 16, 21, 9, 33, 0};
-    EXPECT_EQ(failureOf(clock, target), "");
-    const long long got = epochOf(clock.GetLocalTime());
-    EXPECT_GE(got, epochOf(target));
-    EXPECT_LE(got, epochOf(target) + 2);
-    EXPECT_GE(ReadSystemLocalTime().year, 2026) << "the machine's clock is untouched";
+    const std::int64_t before = RealTimeMicros();
+    EXPECT_EQ(failureOf(clock, Target), "");
+    EXPECT_GE(clock.NowMicros(), Target);
+    EXPECT_LE(clock.NowMicros(), Target + 2000000);
+    EXPECT_GE(RealTimeMicros(), before) << "the machine's clock is untouched";
 }
 
-TEST(SimulatedClockTest, RefusesTimesThatDoNotExist) {
+TEST(SimulatedClockTest, RefusesWhatTheSystemRefuses) {
     SimulatedClock clock;
-    const LocalTime bad[] = {
-        {2000, 13, 1, 0, 0, 0, 0}, {2001, 2, 29, 0, 0, 0, 0},  {2000, 4, 31, 0, 0, 0, 0},
-        {2000, 7, 0, 0, 0, 0, 0},  {2000, 7, 16, 24, 0, 0, 0}, {2000, 7, 16, 1, 60, 0, 0},
-    };
-    for (const LocalTime& t : bad) {
-        EXPECT_EQ(failureOf(clock, t), "The clock could not be set: Invalid argument");
+    for (const std::int64_t bad : {std::int64_t{-1}, std::int64_t{-86400000000LL},
+                                   std::int64_t{9223372036LL} * 1000000}) {
+        EXPECT_EQ(failureOf(clock, bad), "The clock could not be set: Invalid argument") << bad;
     }
-    EXPECT_EQ(failureOf(clock, {2000, 2, 29, 0, 0, 0, 0}), "");
+    EXPECT_EQ(failureOf(clock, 0), "");
 }
 
 TEST(SimulatedClockTest, ChosenByTheEnvironment) {
@@ -69,28 +61,47 @@ protected:
 TEST_F(SystemClockTest, WithoutASystemBusClockSettimeIsRefused) {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/horavane-test-bus");
     SystemClock clock;
-    EXPECT_EQ(failureOf(clock, {2000, 7, 16, 21, 9, 33, 0}),
-              "The clock could not be set: Operation not permitted");
+    EXPECT_EQ(failureOf(clock, Target), "The clock could not be set: Operation not permitted");
 }
 
-TEST_F(SystemClockTest, TimedatedGetsTheMomentNotRelativeAndInteractive) {
+TEST_F(SystemClockTest, TimedatedGetsTheDifferenceRelativeAndInteractive) {
     PrivateBus bus;
     ASSERT_TRUE(bus.started());
     bus.becomeSystemBus();
     FakeTimedated timedated;
     ASSERT_TRUE(timedated.attach(bus.address()));
     SystemClock clock;
-    const LocalTime target{2000, 7, 16, 21, 9, 33, 250};
-    EXPECT_EQ(failureOf(clock, target), "");
+    const std::int64_t before = RealTimeMicros();
+    EXPECT_EQ(failureOf(clock, Target), "");
+    const std::int64_t after = RealTimeMicros();
     EXPECT_EQ(timedated.calls, 1);
-    EXPECT_EQ(timedated.usec, epochOf(target) * 1000000 + 250000);
-    EXPECT_FALSE(timedated.relative);
+    // The difference from a moment just before the call, so timedated adds
+    // it to the clock as it reads once the password is given.
+    EXPECT_LE(timedated.usec, Target - before);
+    EXPECT_GE(timedated.usec, Target - after);
+    EXPECT_TRUE(timedated.relative);
     EXPECT_TRUE(timedated.interactive);
 
-    timedated.errorName = QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
-    timedated.errorText = QStringLiteral("Automatic time synchronization is enabled");
-    EXPECT_EQ(failureOf(clock, target),
-              "The clock could not be set: Automatic time synchronization is enabled");
+    struct Refusal {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"org.freedesktop.timedate1.AutomaticTimeSyncEnabled",
+         "Automatic time synchronization is enabled",
+         "The clock could not be set: Automatic time synchronization is enabled. The system "
+         "already keeps this clock in time; to let Horavane set it, turn automatic time "
+         "synchronization off in the system's date and time settings (timedatectl set-ntp "
+         "false)."},
+        {"org.freedesktop.DBus.Error.AccessDenied", "Permission denied",
+         "The clock could not be set: Permission denied"},
+    };
+    for (const auto& r : refusals) {
+        timedated.errorName = QString::fromLatin1(r.name);
+        timedated.errorText = QString::fromLatin1(r.text);
+        EXPECT_EQ(failureOf(clock, Target), r.message);
+    }
 }
 
 TEST_F(SystemClockTest, ABusWithoutTimedatedFallsBackToClockSettime) {
@@ -98,8 +109,7 @@ TEST_F(SystemClockTest, ABusWithoutTimedatedFallsBackToClockSettime) {
     ASSERT_TRUE(bus.started());
     bus.becomeSystemBus();
     SystemClock clock;
-    EXPECT_EQ(failureOf(clock, {2000, 7, 16, 21, 9, 33, 0}),
-              "The clock could not be set: Operation not permitted");
+    EXPECT_EQ(failureOf(clock, Target), "The clock could not be set: Operation not permitted");
 }
 
 } // namespace

@@ -17,7 +17,10 @@ TEST(SocketErrors, TextsAndErrnoMapping) {
         {EHOSTUNREACH, "10065:No route to Host"},
         {ECONNRESET, "10054:Connection reset by peer"},
         {EADDRINUSE, "10048:Address already in use"},
-        {EPIPE, "Unknown Error No. 10032"},
+        // No WinSock counterpart: a number of their own, the system's text.
+        {EPIPE, "20032:Broken pipe"},
+        {ENODATA, "20061:No data available"},
+        {EPROTO, "20071:Protocol error"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SocketErrorStr(WinSockErrorFromErrno(c.err)), c.text) << c.err;

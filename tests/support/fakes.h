@@ -48,24 +48,30 @@ public:
     int lastMaxLength = 0;
 };
 
-// A clock that stands still at `now` and records every write.
+// A clock that stands still at `now` and records every write. It refuses
+// what the machine's clock refuses.
 class FakeClock : public Clock {
 public:
-    LocalTime GetLocalTime() override { return now; }
-    void SetLocalTime(const LocalTime& time) override {
+    FakeClock() { setNow({2026, 12, 16, 21, 0, 0, 0}); }
+    std::int64_t NowMicros() override { return now; }
+    void SetTime(std::int64_t utcMicros) override {
         if (!refusal.empty()) {
-            ThrowRefusal();
+            ThrowClockNotSet(refusal);
         }
-        writes.push_back(time);
-        now = time;
+        CheckSettable(utcMicros);
+        writes.push_back(utcMicros);
+        now = utcMicros;
+    }
+    // Stands still at this local time of the machine's zone.
+    void setNow(const LocalTime& local) {
+        long long seconds = 0;
+        (void)LocalTimeToEpoch(local, seconds);
+        now = static_cast<std::int64_t>(seconds) * 1000000 + local.milliseconds * 1000;
     }
 
-    LocalTime now{2026, 12, 16, 21, 0, 0, 0};
-    std::vector<LocalTime> writes;
+    std::int64_t now = 0;
+    std::vector<std::int64_t> writes;
     std::string refusal; // when set, every write fails with this reason
-
-private:
-    void ThrowRefusal() { throw Exception("The clock could not be set: " + refusal); }
 };
 
 class FakeUrlOpener : public UrlOpener {

@@ -21,3 +21,8 @@ inline std::string ShowServerTime(const ServerTime& t) {
            " " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" +
            std::to_string(t.second) + "." + std::to_string(t.hundredths);
 }
+
+// The instant of a UTC date and time, in microseconds since the epoch.
+inline std::int64_t UtcMicros(int y, int mo, int d, int h, int mi, int s) {
+    return (DaysFromCivil(y, mo, d) * 86400LL + h * 3600LL + mi * 60LL + s) * 1000000LL;
+}

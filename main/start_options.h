@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Qt's own options (-platform, -style, ...)
+// are accepted and left to Qt.
+struct StartOptions {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    // "-HITHERE", the parameter of the program's own logon entry: start
+    // hidden in the daily mode.
+    bool hidden = false;
+    // The text to print: the usage or the version on standard output, the
+    // complaint and the usage on standard error.
+    QString output;
+    int exitCode = 0;
+};
+
+// `arguments` as main() receives them, the program's name first.
+StartOptions ParseStartOptions(const QStringList& arguments);
+
+// The parameter the logon entry passes.
+inline constexpr const char* HiddenStartOption = "-HITHERE";
