@@ -1,14 +1,14 @@
 // Horavane's entry point: the command line, the application object, the real
 // platform services, the main window, the message loop.
 
-#include "application.h"
-#include "clock.h"
-#include "dialogs.h"
+#include "clock/clock.h"
 #include "form_main.h"
-#include "host_resolver.h"
-#include "registry_hive.h"
+#include "net/host_resolver.h"
+#include "registry/registry_hive.h"
 #include "start_options.h"
-#include "url_opener.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/url_opener.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "daytime_client.h"
 #include "daytime_server.h"
 #include "errors.h"
-#include "host_resolver.h"
+#include "net/host_resolver.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -3,13 +3,13 @@
 
 #include "form_main.h"
 
-#include "application.h"
-#include "classic_timer.h"
-#include "controls.h"
 #include "daytime_client.h"
-#include "edit_actions.h"
 #include "pictures.h"
-#include "url_opener.h"
+#include "ui/application.h"
+#include "ui/classic_timer.h"
+#include "ui/controls.h"
+#include "ui/edit_actions.h"
+#include "ui/url_opener.h"
 #include "window_size.h"
 
 #include <QAction>

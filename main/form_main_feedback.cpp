@@ -1,10 +1,10 @@
 // Connection feedback: the daytime client's events in the status bar, and a
 // second chance for a host that does not resolve.
 
-#include "controls.h"
 #include "daytime_client.h"
-#include "dialogs.h"
 #include "form_main.h"
+#include "ui/controls.h"
+#include "ui/dialogs.h"
 
 void TFormMain::DaytimeClient1Connect() {
     StatusBar1->setSimpleText(QStringLiteral("Connected"));

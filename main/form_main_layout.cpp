@@ -1,11 +1,11 @@
 // The window's design: its controls at their places, its menus and actions.
 
-#include "classic_timer.h"
-#include "controls.h"
-#include "edit_actions.h"
 #include "form_main.h"
 #include "history.h"
 #include "pictures.h"
+#include "ui/classic_timer.h"
+#include "ui/controls.h"
+#include "ui/edit_actions.h"
 
 #include <QAction>
 #include <QCheckBox>

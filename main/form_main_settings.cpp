@@ -1,13 +1,13 @@
 // Settings: load, apply at the first activation, save, and "Use Defaults".
 
-#include "controls.h"
-#include "dialogs.h"
-#include "edit_actions.h"
 #include "form_main.h"
 #include "history.h"
 #include "int_text.h"
-#include "registry_hive.h"
+#include "registry/registry_hive.h"
 #include "time_texts.h"
+#include "ui/controls.h"
+#include "ui/dialogs.h"
+#include "ui/edit_actions.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 // Time setting: the "Set The Time" command and the live clock.
 
-#include "clock.h"
+#include "clock/clock.h"
 #include "daytime_client.h"
-#include "dialogs.h"
 #include "errors.h"
 #include "form_main.h"
 #include "history.h"
 #include "int_text.h"
 #include "reply_conversion.h"
 #include "time_texts.h"
+#include "ui/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "reply_conversion.h"
 
-#include "calendar.h"
+#include "clock/calendar.h"
 #include "errors.h"
 #include "int_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar.h"
+#include "clock/calendar.h"
 
 #include <array>
 #include <cstdint>

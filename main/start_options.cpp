@@ -27,14 +27,18 @@ struct QtOption {
     bool takesValue;
 };
 constexpr QtOption QtOptions[] = {
-    {"platform", true},       {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},         {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true},   {"reverse", false},           {"session", true},
-    {"style", true},          {"stylesheet", true},         {"widgetcount", false},
-    {"display", true},        {"geometry", true},           {"title", true},
-    {"name", true},           {"visual", true},             {"ncols", true},
-    {"cmap", false},          {"nograb", false},            {"dograb", false},
-    {"sync", false},          {"qmljsdebugger", true},      {"testability", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"reverse", false},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"widgetcount", false},
+    {"display", true},         {"geometry", true},
+    {"title", true},           {"name", true},
+    {"visual", true},          {"ncols", true},
+    {"cmap", false},           {"nograb", false},
+    {"dograb", false},         {"sync", false},
+    {"qmljsdebugger", true},   {"testability", false},
 };
 
 // The argument the parser could not place, as the user typed it.

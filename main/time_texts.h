@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include "clock/clock.h"
 #include "reply_conversion.h"
 
 #include <string>

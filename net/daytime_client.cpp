@@ -1,7 +1,7 @@
 #include "daytime_client.h"
 
 #include "errors.h"
-#include "socket_errors.h"
+#include "net/socket_errors.h"
 
 #include <netinet/in.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "socket_base.h"
+#include "net/socket_base.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "classic_timer.h"
-#include "controls.h"
-#include "edit_actions.h"
 #include "form_fixture.h"
 #include "pictures.h"
+#include "ui/classic_timer.h"
+#include "ui/controls.h"
+#include "ui/edit_actions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -185,8 +185,9 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
             ReplyInstantMicros(reply);
             ADD_FAILURE() << "no error for " << c.date << " " << c.time;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.message(), std::string("The time server sent a date that does not exist: ") +
-                                       c.date + " " + c.time);
+            EXPECT_EQ(e.message(),
+                      std::string("The time server sent a date that does not exist: ") + c.date +
+                          " " + c.time);
         }
     }
 }

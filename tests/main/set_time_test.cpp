@@ -1,11 +1,11 @@
+#include "clock/simulated_clock.h"
+#include "clock/system_clock.h"
 #include "daytime_server.h"
 #include "form_fixture.h"
 #include "hive_inspector.h"
 #include "private_bus.h"
 #include "sandbox.h"
 #include "server_time.h"
-#include "simulated_clock.h"
-#include "system_clock.h"
 #include "time_zone.h"
 
 #include <QAction>

@@ -3,15 +3,15 @@
 #include "hive_inspector.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -288,12 +288,27 @@ TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {
         Expect expected;
     };
     const Case cases[] = {
-        {"2147483647", "2147483647", [&](QSize) { return available; }},
-        {"-5", "-5", [](QSize min) { return min; }},
-        {"0", "0", [](QSize min) { return min; }},
+        {"2147483647", "2147483647",
+         [&](QSize) {
+             return available;
+         }},
+        {"-5", "-5",
+         [](QSize min) {
+             return min;
+         }},
+        {"0", "0",
+         [](QSize min) {
+             return min;
+         }},
         // The first run's default: raised to the height every control needs.
-        {"620", "384", [](QSize min) { return QSize(620, min.height()); }},
-        {"700", "450", [](QSize) { return QSize(700, 450); }},
+        {"620", "384",
+         [](QSize min) {
+             return QSize(620, min.height());
+         }},
+        {"700", "450",
+         [](QSize) {
+             return QSize(700, 450);
+         }},
     };
     for (const auto& c : cases) {
         store("Width", c.width);

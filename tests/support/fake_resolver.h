@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_resolver.h"
+#include "net/host_resolver.h"
 
 #include <QTimer>
 #include <arpa/inet.h>

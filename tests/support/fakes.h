@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clock.h"
-#include "dialogs.h"
+#include "clock/clock.h"
 #include "errors.h"
-#include "url_opener.h"
+#include "ui/dialogs.h"
+#include "ui/url_opener.h"
 
 #include <QString>
 #include <deque>

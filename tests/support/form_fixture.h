@@ -1,13 +1,13 @@
 #pragma once
 
-#include "application.h"
-#include "controls.h"
 #include "daytime_client.h"
 #include "fake_resolver.h"
 #include "fakes.h"
 #include "form_main.h"
 #include "history.h"
-#include "registry_hive.h"
+#include "registry/registry_hive.h"
+#include "ui/application.h"
+#include "ui/controls.h"
 
 #include <QDir>
 #include <QTemporaryDir>

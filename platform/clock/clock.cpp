@@ -1,9 +1,9 @@
-#include "clock.h"
+#include "clock/clock.h"
 
-#include "calendar.h"
+#include "clock/calendar.h"
+#include "clock/simulated_clock.h"
+#include "clock/system_clock.h"
 #include "errors.h"
-#include "simulated_clock.h"
-#include "system_clock.h"
 
 #include <cerrno>
 #include <cstdlib>

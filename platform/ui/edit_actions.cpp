@@ -1,4 +1,4 @@
-#include "edit_actions.h"
+#include "ui/edit_actions.h"
 
 #include <QAction>
 #include <QApplication>

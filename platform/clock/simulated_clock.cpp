@@ -1,4 +1,4 @@
-#include "simulated_clock.h"
+#include "clock/simulated_clock.h"
 
 std::int64_t SimulatedClock::NowMicros() {
     return RealTimeMicros() + m_offsetMicros;

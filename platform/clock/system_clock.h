@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include "clock/clock.h"
 
 // The machine's clock. Reads with clock_gettime. Writes through systemd's
 // timedated on the system bus (SetTime, relative and interactive, so polkit

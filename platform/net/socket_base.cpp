@@ -1,9 +1,9 @@
-#include "socket_base.h"
+#include "net/socket_base.h"
 
 #include "errors.h"
-#include "host_resolver.h"
-#include "local_address.h"
-#include "socket_errors.h"
+#include "net/host_resolver.h"
+#include "net/local_address.h"
+#include "net/socket_errors.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "application.h"
+#include "ui/application.h"
 
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

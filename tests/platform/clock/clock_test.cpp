@@ -1,8 +1,8 @@
+#include "clock/simulated_clock.h"
+#include "clock/system_clock.h"
 #include "errors.h"
 #include "private_bus.h"
 #include "sandbox.h"
-#include "simulated_clock.h"
-#include "system_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(SimulatedClockTest, MovesItsOwnTimeOnly) {
 
 TEST(SimulatedClockTest, RefusesWhatTheSystemRefuses) {
     SimulatedClock clock;
-    for (const std::int64_t bad : {std::int64_t{-1}, std::int64_t{-86400000000LL},
-                                   std::int64_t{9223372036LL} * 1000000}) {
+    for (const std::int64_t bad :
+         {std::int64_t{-1}, std::int64_t{-86400000000LL}, std::int64_t{9223372036LL} * 1000000}) {
         EXPECT_EQ(failureOf(clock, bad), "The clock could not be set: Invalid argument") << bad;
     }
     EXPECT_EQ(failureOf(clock, 0), "");

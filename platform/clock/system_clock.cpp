@@ -1,4 +1,4 @@
-#include "system_clock.h"
+#include "clock/system_clock.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

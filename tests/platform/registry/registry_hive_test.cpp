@@ -1,6 +1,6 @@
 #include "errors.h"
 #include "hive_inspector.h"
-#include "registry_hive.h"
+#include "registry/registry_hive.h"
 
 #include <QTemporaryDir>
 #include <fstream>

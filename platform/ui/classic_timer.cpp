@@ -1,4 +1,4 @@
-#include "classic_timer.h"
+#include "ui/classic_timer.h"
 
 ClassicTimer::ClassicTimer(int intervalMs, QObject* parent)
     : QObject(parent), m_interval(intervalMs) {
