@@ -1,10 +1,13 @@
 #pragma once
 
+#include "registry/registry_hive.h"
 #include "services.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <exception>
 #include <functional>
+#include <set>
 #include <string>
 
 class ClassicTimer;
@@ -152,7 +155,7 @@ protected:
 
 private:
     QSize availableArea() const;
-    void reportDamagedSettingsFile();
+    void reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
     void bindHandlers();
@@ -167,5 +170,10 @@ private:
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
     bool m_damageReported = false;
+    // What the last load found: the file's state, the values it could not
+    // read and the first error among them.
+    RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
+    std::set<std::string> m_unreadSettings;
+    std::exception_ptr m_settingsError;
     bool m_setTimeRunning = false;
 };

@@ -1,5 +1,6 @@
-// Settings: load, apply at the first activation, save, and "Use Defaults".
+// Settings: load, apply at the first showing, save, and "Use Defaults".
 
+#include "errors.h"
 #include "form_main.h"
 #include "history.h"
 #include "int_text.h"
@@ -33,16 +34,38 @@ QString qtext(const std::string& s) {
 
 void TFormMain::GetHistory() {
     TRegIniFile store(m_services.hive, StoreName);
-    History.Host = store.ReadString(Section, "Host", DefaultHost);
-    History.Port = store.ReadString(Section, "Port", "13");
-    History.TimeOut = store.ReadString(Section, "TimeOut", "30");
-    History.TimeZone = store.ReadString(Section, "TimeZone", "-1");
-    History.DST = store.ReadString(Section, "DST", "false");
-    History.Daily = store.ReadString(Section, "Daily", "false");
-    History.LastSet = store.ReadString(Section, "LastSet", NeverSetText);
-    History.Width = store.ReadString(Section, "Width", "620");
-    History.Height = store.ReadString(Section, "Height", "384");
+    m_unreadSettings.clear();
+    m_settingsError = nullptr;
+    // Every value that can be read is read; one that cannot keeps its
+    // member (and so its control) as it is, and the first such error is
+    // reported once the apply step has done what it can.
+    const struct {
+        std::string THistory::*member;
+        const char* name;
+        const char* fallback;
+    } values[] = {
+        {&THistory::Host, "Host", DefaultHost},
+        {&THistory::Port, "Port", "13"},
+        {&THistory::TimeOut, "TimeOut", "30"},
+        {&THistory::TimeZone, "TimeZone", "-1"},
+        {&THistory::DST, "DST", "false"},
+        {&THistory::Daily, "Daily", "false"},
+        {&THistory::LastSet, "LastSet", NeverSetText},
+        {&THistory::Width, "Width", "620"},
+        {&THistory::Height, "Height", "384"},
+    };
+    for (const auto& v : values) {
+        try {
+            History.*v.member = store.ReadString(Section, v.name, v.fallback);
+        } catch (const Exception&) {
+            m_unreadSettings.insert(v.name);
+            if (!m_settingsError) {
+                m_settingsError = std::current_exception();
+            }
+        }
+    }
     History.LastSetDayMark = LastSetDayMark(History.LastSet);
+    m_settingsFileState = store.state();
 }
 
 void TFormMain::SetHistory() {
@@ -50,6 +73,9 @@ void TFormMain::SetHistory() {
     // hold design values the user has never seen; saving them would replace
     // the user's settings, the daily choice included.
     if (!m_settingsShown) {
+        if (m_settingsFileState == RegistryHive::FileState::Locked) {
+            throw ERegistryException(SettingsFileInUseMessage(m_services.hive.path()));
+        }
         return;
     }
     TRegIniFile store(m_services.hive, StoreName);
@@ -64,6 +90,9 @@ void TFormMain::SetHistory() {
     History.Daily = RadioButton1->isChecked() ? "true" : "false";
     History.LastSet = text(Label4->text());
 
+    // One unit: another copy saving at the same moment waits for the whole
+    // save, and no reader ever sees half of it. A value that fails ends the
+    // save; those before it stay written.
     store.WriteString(Section, "Host", History.Host);
     store.WriteString(Section, "Port", History.Port);
     store.WriteString(Section, "TimeOut", History.TimeOut);
@@ -73,52 +102,84 @@ void TFormMain::SetHistory() {
     store.WriteString(Section, "LastSet", History.LastSet);
     store.WriteString(Section, "Width", History.Width);
     store.WriteString(Section, "Height", History.Height);
+    store.Close();
 }
 
 void TFormMain::FormActivate() {
-    // From here on the user has seen the window's fields, so saves may go
-    // ahead even if this apply stops on a damaged value: the next save
-    // repairs it.
-    m_settingsShown = true;
     GetHistory();
-    reportDamagedSettingsFile();
-    setOuterWidth(StrToInt(History.Width));
-    setOuterHeight(StrToInt(History.Height));
-    Edit1->setText(qtext(History.Host));
-    Edit2->setText(qtext(History.Port));
-    Edit4->setText(qtext(History.TimeOut));
+    if (m_settingsFileState == RegistryHive::FileState::Locked) {
+        // Nothing could be read: the window keeps its values, and saves stay
+        // off so they cannot replace settings the user has not seen.
+        throw ERegistryException(SettingsFileInUseMessage(m_services.hive.path()));
+    }
+    // From here on the window shows what was stored, value for value.
+    m_settingsShown = true;
+    reportUnusableSettingsFile();
+
+    std::exception_ptr firstError = m_settingsError;
+    // Applies one value unless it could not be read; a value that does not
+    // convert leaves its control as it is and is reported after the step.
+    auto apply = [&](const char* name, const auto& step) {
+        if (m_unreadSettings.count(name) != 0) {
+            return;
+        }
+        try {
+            step();
+        } catch (const Exception&) {
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
+        }
+    };
+    apply("Width", [&] { setOuterWidth(StrToInt(History.Width)); });
+    apply("Height", [&] { setOuterHeight(StrToInt(History.Height)); });
+    apply("Host", [&] { Edit1->setText(qtext(History.Host)); });
+    apply("Port", [&] { Edit2->setText(qtext(History.Port)); });
+    apply("TimeOut", [&] { Edit4->setText(qtext(History.TimeOut)); });
     // Compared as texts, as it always was: "-2" and "10" compare greater
     // than "-1" and then select nothing.
-    if (History.TimeZone > std::string("-1")) {
-        const int zone = StrToInt(History.TimeZone);
-        ComboBox1->setCurrentIndex(zone >= 0 && zone < ComboBox1->count() ? zone : -1);
-    }
-    CheckBox1->setChecked(History.DST == "true");
+    apply("TimeZone", [&] {
+        if (History.TimeZone > std::string("-1")) {
+            const int zone = StrToInt(History.TimeZone);
+            ComboBox1->setCurrentIndex(zone >= 0 && zone < ComboBox1->count() ? zone : -1);
+        }
+    });
+    apply("DST", [&] { CheckBox1->setChecked(History.DST == "true"); });
     // Choosing a button runs its handler only when it was not chosen before.
-    if (History.Daily == "true") {
-        RadioButton1->setChecked(true);
-    } else {
-        RadioButton2->setChecked(true);
-    }
-    Label4->setText(qtext(History.LastSet));
+    apply("Daily", [&] {
+        if (History.Daily == "true") {
+            RadioButton1->setChecked(true);
+        } else {
+            RadioButton2->setChecked(true);
+        }
+    });
+    apply("LastSet", [&] { Label4->setText(qtext(History.LastSet)); });
     File1->menuAction()->setEnabled(true);
     for (QAction* item : {ShutDown3, Undo1, Cut1, Copy1, Paste1}) {
         item->setEnabled(true);
     }
     // The edit items follow their actions again from the next change on.
     ActionList1->update();
+    if (firstError) {
+        std::rethrow_exception(firstError);
+    }
 }
 
-void TFormMain::reportDamagedSettingsFile() {
-    if (m_damageReported || m_services.hive.State() != RegistryHive::FileState::Damaged) {
+void TFormMain::reportUnusableSettingsFile() {
+    using State = RegistryHive::FileState;
+    if (m_damageReported ||
+        (m_settingsFileState != State::Damaged && m_settingsFileState != State::Foreign)) {
         return;
     }
     m_damageReported = true;
+    const QString what = m_settingsFileState == State::Damaged
+                             ? QStringLiteral("is damaged")
+                             : QStringLiteral("belongs to another program");
     m_services.dialogs.errorBox(
-        QStringLiteral("The settings file %1 is damaged. Horavane starts with its default "
-                       "settings and will not change that file. To start afresh, move the file "
-                       "away and start Horavane again.")
-            .arg(QString::fromStdString(m_services.hive.path())));
+        QStringLiteral("The settings file %1 %2. Horavane starts with its default settings and "
+                       "will not change that file. To start afresh, move the file away and start "
+                       "Horavane again.")
+            .arg(QString::fromStdString(m_services.hive.path()), what));
 }
 
 void TFormMain::Button3Click() {

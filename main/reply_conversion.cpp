@@ -127,7 +127,7 @@ std::int64_t ReplyInstantMicros(std::string_view reply) {
         sent.append(fieldText(reply, 8)).append("-").append(fieldText(reply, 11));
         sent.append("-").append(fieldText(reply, 14)).append(" ").append(fieldText(reply, 17));
         sent.append(":").append(fieldText(reply, 20)).append(":").append(fieldText(reply, 23));
-        throw Exception("The time server sent a date that does not exist: " + sent);
+        throw Exception("The time server sent a date that does not exist: " + VisibleText(sent));
     }
     const long long seconds = DaysFromCivil(f.year, f.month, f.day) * 86400LL + f.hour * 3600LL +
                               f.minute * 60LL + f.second;

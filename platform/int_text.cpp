@@ -8,7 +8,7 @@ std::string InvalidIntegerMessage(std::string_view text) {
     // Built by appending: GCC 12 at -O3 warns falsely on "'" + std::string.
     std::string message;
     message.reserve(text.size() + 32);
-    message.append(1, '\'').append(text).append("' is not a valid integer value");
+    message.append(1, '\'').append(VisibleText(text)).append("' is not a valid integer value");
     return message;
 }
 
@@ -48,4 +48,21 @@ std::int32_t StrToInt(std::string_view text) {
 
 std::string IntToStr(std::int64_t value) {
     return std::to_string(value);
+}
+
+std::string VisibleText(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            shown.append("\\0");
+        } else if (byte < 0x20 || byte == 0x7f) {
+            shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+        } else {
+            shown.append(1, c);
+        }
+    }
+    return shown;
 }

@@ -16,3 +16,7 @@ std::string IntToStr(std::int64_t value);
 
 // The conversion error's message for a text.
 std::string InvalidIntegerMessage(std::string_view text);
+
+// A text as an error message quotes it: NUL shows as \0 and every other
+// control character as \xNN, so nothing is cut off or hidden.
+std::string VisibleText(std::string_view text);

@@ -232,6 +232,13 @@ void TSocketBase::WriteNotification() {
     if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
         error = errno;
     }
+    // A peer that answers and resets (or closes) at once can be quicker than
+    // this notification: the reset then sits in SO_ERROR although the
+    // connection was made and its reply waits to be read. Only a connect
+    // that received nothing failed.
+    if (error != 0 && DataAvailable()) {
+        error = 0;
+    }
     ConnectNotification(error == 0 ? 0 : WinSockErrorFromErrno(error));
 }
 

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Long enough for another copy's whole save, short enough that a file held
+// by another program does not freeze the window for long. Waited once per
+// session, never per value.
+constexpr int BusyTimeoutMs = 3000;
 
 struct CloseDatabase {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -32,8 +36,8 @@ Statement prepare(sqlite3* db, const char* sql) {
     return Statement(s);
 }
 
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 void bindText(sqlite3_stmt* s, int index, const std::string& text) {
@@ -50,181 +54,278 @@ std::string normalizeKey(const std::string& path) {
     return path.substr(first, last - first + 1);
 }
 
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : m_db(db), m_open(exec(db, "BEGIN IMMEDIATE")) {}
-    ~Transaction() {
-        if (m_open) {
-            exec(m_db, "ROLLBACK");
+bool busy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool readOnly(int rc) {
+    return (rc & 0xff) == SQLITE_READONLY;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+bool writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folderOf(path).c_str(), W_OK) == 0;
+}
+
+// A file URI for SQLite: only the characters its parser treats specially are
+// escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 0xf];
+        } else {
+            uri += static_cast<char>(c);
         }
     }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool open() const { return m_open; }
-    bool commit() {
-        m_open = !exec(m_db, "COMMIT");
-        return !m_open;
-    }
+    return uri + query;
+}
 
-private:
-    sqlite3* m_db;
-    bool m_open;
-};
-
-enum class Access { Read, Write };
-
-// A connection to a hive whose file reads as one of ours; null when there is
-// no such file (for reading), when it cannot be created (for writing), or
-// when it is damaged or not a database. A damaged file is left as it is.
-Database openHive(const std::string& path, Access access) {
+// Creates the folder (private) and an empty file (private) before SQLite
+// touches them; false when that is not possible here.
+bool createPrivateFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (access == Access::Read && !fs::exists(path, ec)) {
-        return nullptr;
-    }
-    if (access == Access::Write && !fs::exists(path, ec)) {
-        const fs::path folder = fs::path(path).parent_path();
-        if (!folder.empty() && !fs::exists(folder, ec)) {
-            fs::create_directories(folder, ec);
-            ::chmod(folder.c_str(), 0700);
-        }
-        // Created private before SQLite touches it.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK) {
-        return nullptr;
-    }
-    // A second copy of the program saving at the same moment waits for us.
-    sqlite3_busy_timeout(db.get(), 5000);
-
-    // Reading the header tells a damaged file before anything is written.
-    int version = -1;
-    {
-        Statement s = prepare(db.get(), "PRAGMA user_version");
-        if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
-            return nullptr;
-        }
-        version = sqlite3_column_int(s.get(), 0);
-    }
-    if (version == 0) {
-        if (access == Access::Read) {
-            return nullptr; // an empty file: nothing stored yet
-        }
-        Transaction t(db.get());
-        if (!t.open() ||
-            !exec(db.get(),
-                  "CREATE TABLE IF NOT EXISTS reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);"
-                  "CREATE TABLE IF NOT EXISTS reg_values(key_path TEXT NOT NULL COLLATE NOCASE,"
-                  " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL,"
-                  " data BLOB NOT NULL, PRIMARY KEY(key_path, name));"
-                  "PRAGMA user_version = 1;") ||
-            !t.commit()) {
-            return nullptr;
-        }
-    }
-    if (access == Access::Write) {
-        exec(db.get(), "PRAGMA journal_mode=WAL");
-    }
-    return db;
-}
-
-bool keyExists(sqlite3* db, const std::string& key) {
-    Statement s = prepare(db, "SELECT 1 FROM reg_keys WHERE path = ?1");
-    if (!s) {
-        return false;
-    }
-    bindText(s.get(), 1, key);
-    return sqlite3_step(s.get()) == SQLITE_ROW;
-}
-
-// The key and every key above it, as the registry creates them.
-bool createKey(sqlite3* db, const std::string& key) {
-    Statement s = prepare(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)");
-    if (!s) {
-        return false;
-    }
-    for (std::size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
-        const std::string prefix = key.substr(0, end);
-        sqlite3_reset(s.get());
-        bindText(s.get(), 1, prefix);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+    const fs::path folder = folderOf(path);
+    if (!fs::exists(folder, ec)) {
+        if (!fs::create_directories(folder, ec)) {
             return false;
         }
-        if (end == std::string::npos) {
-            return true;
-        }
+        ::chmod(folder.c_str(), 0700);
     }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno == EEXIST;
+    }
+    ::close(fd);
+    return true;
 }
+
+bool hasOurTables(sqlite3* db) {
+    return prepare(db, "SELECT path FROM reg_keys LIMIT 0") != nullptr &&
+           prepare(db, "SELECT key_path, name, type, data FROM reg_values LIMIT 0") != nullptr;
+}
+
+// The tables and other objects of the file that are not the hive's own.
+int foreignObjects(sqlite3* db) {
+    Statement s = prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
+                              " ('reg_keys', 'reg_values') AND name NOT LIKE 'sqlite_autoindex_reg_%'");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+        return -1;
+    }
+    return sqlite3_column_int(s.get(), 0);
+}
+
+int objectCount(sqlite3* db) {
+    Statement s = prepare(db, "SELECT count(*) FROM sqlite_schema");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
+        return -1;
+    }
+    return sqlite3_column_int(s.get(), 0);
+}
+
+constexpr const char* Schema =
+    "CREATE TABLE IF NOT EXISTS reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);"
+    "CREATE TABLE IF NOT EXISTS reg_values(key_path TEXT NOT NULL COLLATE NOCASE,"
+    " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL,"
+    " data BLOB NOT NULL, PRIMARY KEY(key_path, name));"
+    "PRAGMA user_version = 1;";
 
 } // namespace
 
-RegistryHive::RegistryHive(std::string path) : m_path(std::move(path)) {}
+struct RegistryHive::Session::Impl {
+    Database db;
+    FileState state = FileState::Missing;
+    bool inTransaction = false;
+    bool hasSchema = false;
 
-std::string RegistryHive::DefaultPath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".config";
+    Impl(const std::string& path, Mode mode) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(path, ec);
+        if (!exists && mode == Mode::Read) {
+            return;
+        }
+        if (!exists && !createPrivateFile(path)) {
+            state = FileState::ReadOnly;
+            return;
+        }
+        const bool canWrite = writable(path);
+        const bool fresh = !exists;
+        sqlite3* raw = nullptr;
+        int rc = 0;
+        if (canWrite) {
+            rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        } else {
+            // Nothing may be created beside a file we cannot write, so the
+            // file is read as it stands, without journal or shared memory.
+            rc = sqlite3_open_v2(fileUri(path, "?immutable=1").c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        }
+        db.reset(raw);
+        if (rc != SQLITE_OK) {
+            state = FileState::Damaged;
+            db.reset();
+            return;
+        }
+        sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
+        if (fresh) {
+            // Readers and a writer of another copy then never block each
+            // other. The mode is kept in the file, so this is done once.
+            exec(db.get(), "PRAGMA journal_mode=WAL");
+        }
+        const bool writing = mode == Mode::Write && canWrite;
+        rc = exec(db.get(), writing ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (rc != SQLITE_OK) {
+            state = busy(rc) ? FileState::Locked : FileState::Damaged;
+            return;
+        }
+        inTransaction = true;
+        // Reading the header tells a damaged or busy file before anything
+        // is written.
+        Statement s = prepare(db.get(), "PRAGMA user_version");
+        rc = s ? sqlite3_step(s.get()) : sqlite3_errcode(db.get());
+        if (rc != SQLITE_ROW) {
+            state = busy(rc) ? FileState::Locked : FileState::Damaged;
+            return;
+        }
+        const int version = sqlite3_column_int(s.get(), 0);
+        s.reset();
+        if (version == 1 && hasOurTables(db.get())) {
+            hasSchema = true;
+        } else if (version == 0 && objectCount(db.get()) == 0) {
+            hasSchema = false; // empty: ours to fill
+        } else if (version == 0 && foreignObjects(db.get()) == 0 && hasOurTables(db.get())) {
+            hasSchema = true; // our tables before the version was set
+        } else {
+            state = FileState::Foreign;
+            return;
+        }
+        state = canWrite ? FileState::Usable : FileState::ReadOnly;
+        if (writing && (!hasSchema || version == 0)) {
+            hasSchema = exec(db.get(), Schema) == SQLITE_OK;
+        }
     }
-    return base + "/horavane/registry.db";
+
+    ~Impl() {
+        if (inTransaction) {
+            exec(db.get(), "ROLLBACK");
+        }
+    }
+
+    bool readable() const {
+        return hasSchema && (state == FileState::Usable || state == FileState::ReadOnly);
+    }
+
+    // Why a write cannot happen, or Written when it can.
+    WriteResult writeRefusal() const {
+        switch (state) {
+        case FileState::Usable:
+            return hasSchema ? WriteResult::Written : WriteResult::KeyFailed;
+        case FileState::ReadOnly:
+            return WriteResult::ReadOnly;
+        case FileState::Locked:
+            return WriteResult::InUse;
+        default:
+            return WriteResult::KeyFailed;
+        }
+    }
+
+    bool keyExists(const std::string& key) {
+        Statement s = prepare(db.get(), "SELECT 1 FROM reg_keys WHERE path = ?1");
+        if (!s) {
+            return false;
+        }
+        bindText(s.get(), 1, key);
+        return sqlite3_step(s.get()) == SQLITE_ROW;
+    }
+
+    // The key and every key above it, as the registry creates them.
+    int createKey(const std::string& key) {
+        Statement s = prepare(db.get(), "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)");
+        if (!s) {
+            return sqlite3_errcode(db.get());
+        }
+        for (std::size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
+            sqlite3_reset(s.get());
+            bindText(s.get(), 1, key.substr(0, end));
+            const int rc = sqlite3_step(s.get());
+            if (rc != SQLITE_DONE) {
+                return rc;
+            }
+            if (end == std::string::npos) {
+                return SQLITE_OK;
+            }
+        }
+    }
+
+    // Runs `work` inside a savepoint: all of it or none of it.
+    template <typename Work>
+    WriteResult unit(Work work) {
+        if (const WriteResult refusal = writeRefusal(); refusal != WriteResult::Written) {
+            return refusal;
+        }
+        if (exec(db.get(), "SAVEPOINT value") != SQLITE_OK) {
+            return WriteResult::KeyFailed;
+        }
+        int rc = SQLITE_OK;
+        const WriteResult result = work(rc);
+        if (result == WriteResult::Written) {
+            exec(db.get(), "RELEASE value");
+            return result;
+        }
+        exec(db.get(), "ROLLBACK TO value");
+        exec(db.get(), "RELEASE value");
+        if (readOnly(rc)) {
+            return WriteResult::ReadOnly;
+        }
+        if (busy(rc)) {
+            return WriteResult::InUse;
+        }
+        return result;
+    }
+};
+
+RegistryHive::Session::Session(const RegistryHive& hive, Mode mode)
+    : m_impl(std::make_unique<Impl>(hive.path(), mode)) {}
+
+RegistryHive::Session::~Session() {
+    Commit();
 }
 
-RegistryHive::FileState RegistryHive::State() const {
-    std::error_code ec;
-    if (!std::filesystem::exists(m_path, ec)) {
-        return FileState::Missing;
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK) {
-        return FileState::Damaged;
-    }
-    sqlite3_busy_timeout(db.get(), 5000);
-    Statement s = prepare(db.get(), "PRAGMA user_version");
-    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
-        return FileState::Damaged;
-    }
-    return FileState::Usable;
+RegistryHive::FileState RegistryHive::Session::state() const {
+    return m_impl->state;
 }
 
-bool RegistryHive::OpenKey(const std::string& keyPath, bool create) {
+bool RegistryHive::Session::KeyExists(const std::string& keyPath) {
+    return m_impl->readable() && m_impl->keyExists(normalizeKey(keyPath));
+}
+
+bool RegistryHive::Session::CreateKey(const std::string& keyPath) {
     const std::string key = normalizeKey(keyPath);
-    Database db = openHive(m_path, create ? Access::Write : Access::Read);
-    if (!db) {
-        return false;
-    }
-    if (keyExists(db.get(), key) || !create) {
-        return keyExists(db.get(), key);
-    }
-    Transaction t(db.get());
-    return t.open() && createKey(db.get(), key) && t.commit();
+    return m_impl->unit([&](int& rc) {
+        rc = m_impl->createKey(key);
+        return rc == SQLITE_OK ? WriteResult::Written : WriteResult::KeyFailed;
+    }) == WriteResult::Written;
 }
 
-bool RegistryHive::KeyExists(const std::string& keyPath) {
-    return OpenKey(keyPath, false);
-}
-
-std::optional<RegistryHive::Value> RegistryHive::ReadValue(const std::string& keyPath,
-                                                           const std::string& name) {
+std::optional<RegistryHive::Value> RegistryHive::Session::ReadValue(const std::string& keyPath,
+                                                                    const std::string& name) {
     const std::string key = normalizeKey(keyPath);
-    Database db = openHive(m_path, Access::Read);
-    if (!db || !keyExists(db.get(), key)) {
+    if (!m_impl->readable() || !m_impl->keyExists(key)) {
         return std::nullopt;
     }
-    Statement s = prepare(db.get(), "SELECT type, data FROM reg_values"
-                                    " WHERE key_path = ?1 AND name = ?2");
+    Statement s = prepare(m_impl->db.get(), "SELECT type, data FROM reg_values"
+                                            " WHERE key_path = ?1 AND name = ?2");
     if (!s) {
         throw ERegistryException("Failed to get data for '" + name + "'");
     }
@@ -247,55 +348,149 @@ std::optional<RegistryHive::Value> RegistryHive::ReadValue(const std::string& ke
     return v;
 }
 
+RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& keyPath,
+                                                            const std::string& name, int type,
+                                                            const std::string& data) {
+    const std::string key = normalizeKey(keyPath);
+    return m_impl->unit([&](int& rc) {
+        rc = m_impl->createKey(key);
+        if (rc != SQLITE_OK) {
+            return WriteResult::KeyFailed;
+        }
+        Statement s = prepare(m_impl->db.get(),
+                              "INSERT OR REPLACE INTO reg_values(key_path, name, type, data)"
+                              " VALUES(?1, ?2, ?3, ?4)");
+        if (!s) {
+            rc = sqlite3_errcode(m_impl->db.get());
+            return WriteResult::ValueFailed;
+        }
+        bindText(s.get(), 1, key);
+        bindText(s.get(), 2, name);
+        sqlite3_bind_int(s.get(), 3, type);
+        sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()),
+                          SQLITE_TRANSIENT);
+        rc = sqlite3_step(s.get());
+        return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::ValueFailed;
+    });
+}
+
+RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& keyPath,
+                                                             const std::string& name) {
+    const std::string key = normalizeKey(keyPath);
+    return m_impl->unit([&](int& rc) {
+        Statement s =
+            prepare(m_impl->db.get(), "DELETE FROM reg_values WHERE key_path = ?1 AND name = ?2");
+        if (!s) {
+            rc = sqlite3_errcode(m_impl->db.get());
+            return WriteResult::ValueFailed;
+        }
+        bindText(s.get(), 1, key);
+        bindText(s.get(), 2, name);
+        rc = sqlite3_step(s.get());
+        return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::ValueFailed;
+    });
+}
+
+bool RegistryHive::Session::Commit() {
+    if (!m_impl->inTransaction) {
+        return true;
+    }
+    m_impl->inTransaction = false;
+    if (exec(m_impl->db.get(), "COMMIT") == SQLITE_OK) {
+        return true;
+    }
+    exec(m_impl->db.get(), "ROLLBACK");
+    return false;
+}
+
+RegistryHive::RegistryHive(std::string path) : m_path(std::move(path)) {}
+
+std::string RegistryHive::DefaultPath() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.config";
+    } else {
+        base = ".config";
+    }
+    return base + "/horavane/registry.db";
+}
+
+RegistryHive::FileState RegistryHive::State() const {
+    return Session(*this, Session::Mode::Read).state();
+}
+
+bool RegistryHive::OpenKey(const std::string& keyPath, bool create) {
+    Session session(*this, create ? Session::Mode::Write : Session::Mode::Read);
+    if (create && !session.KeyExists(keyPath)) {
+        session.CreateKey(keyPath);
+    }
+    return session.KeyExists(keyPath);
+}
+
+bool RegistryHive::KeyExists(const std::string& keyPath) {
+    return OpenKey(keyPath, false);
+}
+
+std::optional<RegistryHive::Value> RegistryHive::ReadValue(const std::string& keyPath,
+                                                           const std::string& name) {
+    return Session(*this, Session::Mode::Read).ReadValue(keyPath, name);
+}
+
 RegistryHive::WriteResult RegistryHive::WriteValue(const std::string& keyPath,
                                                    const std::string& name, int type,
                                                    const std::string& data) {
-    const std::string key = normalizeKey(keyPath);
-    Database db = openHive(m_path, Access::Write);
-    if (!db) {
-        return WriteResult::KeyFailed;
-    }
-    Transaction t(db.get());
-    if (!t.open() || !createKey(db.get(), key)) {
-        return WriteResult::KeyFailed;
-    }
-    Statement s = prepare(db.get(), "INSERT OR REPLACE INTO reg_values(key_path, name, type, data)"
-                                    " VALUES(?1, ?2, ?3, ?4)");
-    if (!s) {
+    Session session(*this, Session::Mode::Write);
+    const WriteResult result = session.WriteValue(keyPath, name, type, data);
+    if (!session.Commit() && result == WriteResult::Written) {
         return WriteResult::ValueFailed;
     }
-    bindText(s.get(), 1, key);
-    bindText(s.get(), 2, name);
-    sqlite3_bind_int(s.get(), 3, type);
-    sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.get()) != SQLITE_DONE || !t.commit()) {
-        return WriteResult::ValueFailed;
-    }
-    return WriteResult::Written;
+    return result;
 }
 
-bool RegistryHive::DeleteValue(const std::string& keyPath, const std::string& name) {
-    Database db = openHive(m_path, Access::Write);
-    if (!db) {
-        return false;
+RegistryHive::WriteResult RegistryHive::DeleteValue(const std::string& keyPath,
+                                                    const std::string& name) {
+    Session session(*this, Session::Mode::Write);
+    const WriteResult result = session.DeleteValue(keyPath, name);
+    if (!session.Commit() && result == WriteResult::Written) {
+        return WriteResult::ValueFailed;
     }
-    Statement s = prepare(db.get(), "DELETE FROM reg_values WHERE key_path = ?1 AND name = ?2");
-    if (!s) {
-        return false;
-    }
-    bindText(s.get(), 1, normalizeKey(keyPath));
-    bindText(s.get(), 2, name);
-    return sqlite3_step(s.get()) == SQLITE_DONE;
+    return result;
+}
+
+std::string SettingsFileReadOnlyMessage(const std::string& path) {
+    return "The settings file " + path + " is read-only";
+}
+
+std::string SettingsFileInUseMessage(const std::string& path) {
+    return "The settings file " + path + " is in use by another program";
 }
 
 TRegIniFile::TRegIniFile(RegistryHive& hive, std::string fileName)
-    : m_hive(hive), m_key(std::move(fileName)) {
-    (void)m_hive.OpenKey(m_key, true);
+    : m_hive(hive), m_key(std::move(fileName)),
+      m_session(hive, RegistryHive::Session::Mode::Write) {
+    if (!m_session.KeyExists(m_key)) {
+        (void)m_session.CreateKey(m_key);
+    }
+}
+
+TRegIniFile::~TRegIniFile() {
+    if (!m_closed) {
+        m_session.Commit();
+    }
+}
+
+void TRegIniFile::Close() {
+    m_closed = true;
+    if (!m_session.Commit()) {
+        throw ERegistryException("The settings file " + m_hive.path() + " could not be written");
+    }
 }
 
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& name,
                                     const std::string& defaultValue) {
-    const auto value = m_hive.ReadValue(m_key + "\\" + section, name);
+    const auto value = m_session.ReadValue(m_key + "\\" + section, name);
     if (!value) {
         return defaultValue;
     }
@@ -312,9 +507,13 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
                               const std::string& value) {
     std::string data = value;
     data.push_back('\0');
-    switch (m_hive.WriteValue(m_key + "\\" + section, name, RegistryHive::REG_SZ, data)) {
+    switch (m_session.WriteValue(m_key + "\\" + section, name, RegistryHive::REG_SZ, data)) {
     case RegistryHive::WriteResult::Written:
         return;
+    case RegistryHive::WriteResult::ReadOnly:
+        throw ERegistryException(SettingsFileReadOnlyMessage(m_hive.path()));
+    case RegistryHive::WriteResult::InUse:
+        throw ERegistryException(SettingsFileInUseMessage(m_hive.path()));
     case RegistryHive::WriteResult::KeyFailed:
         throw ERegistryException("Failed to create key " + section);
     case RegistryHive::WriteResult::ValueFailed:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,9 +10,10 @@
 //   reg_values(key_path, name, type, data; PRIMARY KEY(key_path, name))
 // Key paths are relative to the hive's root and backslash-separated
 // ("HORAVANE.INI\All"); key and value names are case-insensitive, as the
-// registry's are. Every operation opens the database, does its work in one
-// transaction and closes it again. A file that is damaged or unreadable is
-// never deleted or rewritten: reads find nothing, writes fail.
+// registry's are. Work is done in sessions: one connection and one
+// transaction for a whole unit of work, so no reader and no crash ever sees
+// half of it. A file that is damaged, or that belongs to another program, is
+// never written.
 class RegistryHive {
 public:
     // Registry value types.
@@ -20,57 +22,87 @@ public:
     static constexpr int REG_BINARY = 3;
     static constexpr int REG_DWORD = 4;
 
-    explicit RegistryHive(std::string path);
-    // $XDG_CONFIG_HOME/horavane/registry.db, ~/.config/... when unset.
-    static std::string DefaultPath();
-    const std::string& path() const { return m_path; }
-
-    // What the file at path() is, as far as the program can tell without
-    // writing to it.
+    // What the file at path() is, as a session found it.
     enum class FileState {
-        Missing, // nothing there yet
-        Usable,  // a hive of ours, or an empty file
-        Damaged, // not a database, or one that cannot be read
+        Missing,  // nothing there yet, and nothing created
+        Usable,   // a hive of ours, readable and writable
+        ReadOnly, // a hive of ours that this user cannot write
+        Locked,   // held by another program past the busy time-out
+        Damaged,  // not a database, or one that cannot be read
+        Foreign,  // a database of another program
     };
-    FileState State() const;
 
-    // Opens a key, creating it (and the database) when asked. Returns
-    // whether the key now exists.
-    bool OpenKey(const std::string& keyPath, bool create);
-    bool KeyExists(const std::string& keyPath);
+    enum class WriteResult { Written, KeyFailed, ValueFailed, ReadOnly, InUse };
 
     // A stored value as the registry keeps it.
     struct Value {
         int type = 0;
         std::string data;
     };
-    // The value, or nothing when the key or the value does not exist or the
-    // database cannot be read. Raises ERegistryException
-    // "Failed to get data for '<name>'" for a value that exists but cannot be
-    // read.
-    std::optional<Value> ReadValue(const std::string& keyPath, const std::string& name);
 
-    enum class WriteResult { Written, KeyFailed, ValueFailed };
-    // Stores a value in one transaction, creating the key (and the keys
-    // above it) when missing.
+    explicit RegistryHive(std::string path);
+    // $XDG_CONFIG_HOME/horavane/registry.db, ~/.config/... when unset.
+    static std::string DefaultPath();
+    const std::string& path() const { return m_path; }
+
+    // One unit of work. A writing session takes the write lock at once
+    // (BEGIN IMMEDIATE), so a second writer waits for the whole unit; a
+    // reading one reads a single snapshot. What was done is committed when
+    // the session ends.
+    class Session {
+    public:
+        enum class Mode { Read, Write };
+        Session(const RegistryHive& hive, Mode mode);
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        FileState state() const;
+        bool KeyExists(const std::string& keyPath);
+        // Creates the key and the keys above it.
+        bool CreateKey(const std::string& keyPath);
+        // Nothing when the key or value does not exist or the file cannot be
+        // read. Raises ERegistryException "Failed to get data for '<name>'"
+        // for a value that exists but cannot be read.
+        std::optional<Value> ReadValue(const std::string& keyPath, const std::string& name);
+        // Each value is written whole or not at all; what was written before
+        // a failure stays.
+        WriteResult WriteValue(const std::string& keyPath, const std::string& name, int type,
+                               const std::string& data);
+        // Removing a value that does not exist is no error.
+        WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
+        // Ends the transaction; false when the commit failed.
+        bool Commit();
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> m_impl;
+    };
+
+    // The state of the file, through a reading session.
+    FileState State() const;
+
+    // One-step operations, each a session of its own.
+    bool OpenKey(const std::string& keyPath, bool create);
+    bool KeyExists(const std::string& keyPath);
+    std::optional<Value> ReadValue(const std::string& keyPath, const std::string& name);
     WriteResult WriteValue(const std::string& keyPath, const std::string& name, int type,
                            const std::string& data);
-    // Removes a value; removing one that does not exist is no error.
-    // Returns false when the database cannot be written.
-    bool DeleteValue(const std::string& keyPath, const std::string& name);
+    WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
 
 private:
     std::string m_path;
 };
 
 // The settings store over one key of the hive: named sections (subkeys)
-// holding text values. Each read opens the section without creating it;
-// each write creates it when missing.
+// holding text values. The store is one session from its opening to its
+// closing: a load reads one snapshot, a save writes as one unit.
 class TRegIniFile {
 public:
     // Opens, and creates when missing, the store key `fileName`; whether that
     // worked is not examined: reads then give their defaults, writes fail.
     TRegIniFile(RegistryHive& hive, std::string fileName);
+    ~TRegIniFile();
 
     // The section's value as text: the default when the section or the value
     // is missing; the empty text for a value without data; REG_SZ and
@@ -78,10 +110,22 @@ public:
     // ERegistryException "Invalid data type for '<name>'" for other types.
     std::string ReadString(const std::string& section, const std::string& name,
                            const std::string& defaultValue);
-    // Stores the text as REG_SZ, followed by one zero byte.
+    // Stores the text as REG_SZ, followed by one zero byte. Raises
+    // ERegistryException naming the file when it is read-only or in use,
+    // "Failed to create key <section>" or "Failed to set data for '<name>'".
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
+    // Commits the session; raises when the commit fails.
+    void Close();
+
+    RegistryHive::FileState state() const { return m_session.state(); }
 
 private:
     RegistryHive& m_hive;
     std::string m_key;
+    RegistryHive::Session m_session;
+    bool m_closed = false;
 };
+
+// The messages that name the settings file for what keeps it from use.
+std::string SettingsFileReadOnlyMessage(const std::string& path);
+std::string SettingsFileInUseMessage(const std::string& path);

@@ -140,6 +140,8 @@ TEST(ConvertReply, NamesTheFirstBadField) {
         {"\n51000 00-07-16 2", ""}, // the hour "2" reads; the minute is empty
         {"\n51000 00-07-16 21:09:", ""},
         {"\n51000 00-07-16 21:x9:33", "x9"},
+        {std::string("\n51000 00-0\0-16 21:09:33", 24), "0\\0"}, // shown, not cut
+        {"\n51000 00-07-16 21:09:\x01" "3", "\\x013"},
     };
     for (const auto& c : cases) {
         try {

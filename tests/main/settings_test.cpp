@@ -105,32 +105,54 @@ TEST_F(SettingsTest, EmptyPortLoadsEmpty) {
     EXPECT_EQ(f.Edit2->text(), "");
 }
 
-TEST_F(SettingsTest, BadWidthStopsTheApplyStep) {
-    for (const char* width : {"abc", ""}) {
-        store("Width", width);
+TEST_F(SettingsTest, ADamagedValueStopsNothingElse) {
+    struct Case {
+        const char* width;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"640px", "'640px' is not a valid integer value"},
+        {"", "'' is not a valid integer value"},
+        {"6\x01", "'6\\x01' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        store("Width", c.width);
+        store("Height", "450");
         store("Host", "stored.example");
+        store("TimeOut", "9");
+        store("DST", "true");
+        store("Daily", "true");
+        store("LastSet", "Time last set on 12/01/2026 at 8:00:00 AM");
         dialogs.shown.clear();
+        trace.clear();
         TFormMain& f = create();
-        const QSize before = f.outerSize();
-        activate(f);
-        EXPECT_EQ(lastError(), "'" + std::string(width) + "' is not a valid integer value");
-        EXPECT_EQ(f.outerSize(), before);
-        EXPECT_EQ(f.Edit1->text(), "time.nist.gov") << "later steps skipped";
-        EXPECT_EQ(f.Label4->text(), "Time last set on 00/00/0000 at 00:00:00 PM");
+        EXPECT_EQ(lastError(), c.message) << "reported after the step";
+        EXPECT_EQ(f.outerSize().height(), 450) << "the height still applies";
+        EXPECT_EQ(f.Edit1->text(), "stored.example");
+        EXPECT_EQ(f.Edit4->text(), "9");
+        EXPECT_TRUE(f.CheckBox1->isChecked());
+        EXPECT_TRUE(f.RadioButton1->isChecked());
+        EXPECT_EQ(f.Label4->text(), "Time last set on 12/01/2026 at 8:00:00 AM");
+        // A save keeps what the user never touched.
+        f.SetHistory();
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.value("TimeOut"), std::string("9") + '\0');
+        EXPECT_EQ(db.value("DST"), std::string("true") + '\0');
+        EXPECT_EQ(db.value("Daily"), std::string("true") + '\0');
+        EXPECT_EQ(db.value("Width"), std::to_string(f.outerSize().width()) + '\0');
     }
 }
 
-TEST_F(SettingsTest, WrongValueTypeStopsTheLoadThere) {
+TEST_F(SettingsTest, AValueOfTheWrongTypeLeavesOnlyItsControlAlone) {
     store("HOST", "stored.example"); // other letter case: the same value
     hive.WriteValue("HORAVANE.INI\\All", "port", RegistryHive::REG_DWORD,
                     std::string("\x0d\0\0\0", 4));
     store("TimeOut", "99");
     TFormMain& f = create();
-    activate(f);
     EXPECT_EQ(lastError(), "Invalid data type for 'Port'");
-    EXPECT_EQ(History.Host, "stored.example");
-    EXPECT_EQ(History.TimeOut, "") << "not read";
-    EXPECT_EQ(f.Edit1->text(), "time.nist.gov") << "nothing applied";
+    EXPECT_EQ(f.Edit1->text(), "stored.example");
+    EXPECT_EQ(f.Edit2->text(), "13") << "left as it was";
+    EXPECT_EQ(f.Edit4->text(), "99");
 }
 
 TEST_F(SettingsTest, NoSaveBeforeTheSettingsWereShown) {
@@ -346,6 +368,44 @@ TEST_F(SettingsTest, AWindowShownWithoutTheFocusShowsTheStoredSettings) {
     EXPECT_EQ(traced("FormActivate"), 1);
     activate(f);
     EXPECT_EQ(traced("FormActivate"), 1) << "applied once per run";
+}
+
+TEST_F(SettingsTest, AFileOfAnotherProgramIsNamedAndLeftAlone) {
+    QDir().mkpath(configHome.path() + "/horavane");
+    std::ofstream(hive.path()).close();
+    {
+        HiveInspector db(hive.path());
+        ASSERT_TRUE(db.exec("CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;"));
+    }
+    std::ifstream in(hive.path(), std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    TFormMain& f = create();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+              "The settings file " + hive.path() +
+                  " belongs to another program. Horavane starts with its default settings and "
+                  "will not change that file. To start afresh, move the file away and start "
+                  "Horavane again.");
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(lastError(), "Failed to create key All");
+    std::ifstream after(hive.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+}
+
+TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
+    store("Host", "mine.example");
+    auto other = std::make_unique<HiveInspector>(hive.path());
+    other->rows("PRAGMA locking_mode=EXCLUSIVE");
+    ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE; UPDATE reg_values SET type = type;"));
+    TFormMain& f = create();
+    const std::string inUse = "The settings file " + hive.path() + " is in use by another program";
+    EXPECT_EQ(lastError(), inUse);
+    EXPECT_FALSE(f.settingsShown());
+    dialogs.shown.clear();
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(lastError(), inUse) << "a save says the same and writes nothing";
+    other.reset(); // the other program lets go
+    EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("mine.example") + '\0');
 }
 
 } // namespace

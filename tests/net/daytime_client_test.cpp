@@ -60,6 +60,25 @@ protected:
     std::vector<std::string> statuses;
 };
 
+TEST_F(ClientTest, AReplyFollowedByAResetIsStillRead) {
+    Server server(Server::Mode::ReplyAndReset, Server::NistReply());
+    client->Host = "127.0.0.1";
+    client->Port = server.port();
+    int lost = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string reply;
+        const std::string failure = failureOf(&reply);
+        if (!failure.empty() || reply != Server::NistReply()) {
+            ++lost;
+            ADD_FAILURE() << "query " << i << ": " << failure;
+            if (lost > 3) {
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0);
+}
+
 TEST_F(ClientTest, ConstructorDefaults) {
     TDaytimeClient fresh(resolver);
     EXPECT_EQ(fresh.Port, 13);

@@ -44,6 +44,28 @@ TEST(IntText, RefusesEverythingElseWithTheTextInTheMessage) {
     }
 }
 
+TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {std::string("2\0", 2), "'2\\0' is not a valid integer value"},
+        {std::string("\0\0", 2), "'\\0\\0' is not a valid integer value"},
+        {"\x01" "5", "'\\x015' is not a valid integer value"},
+        {"1\n", "'1\\x0A' is not a valid integer value"},
+        {"\x7f", "'\\x7F' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        try {
+            StrToInt(c.text);
+            ADD_FAILURE() << "accepted " << c.message;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
 TEST(IntText, WritesTheInverse) {
     EXPECT_EQ(IntToStr(-1), "-1");
     EXPECT_EQ(IntToStr(0), "0");

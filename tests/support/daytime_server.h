@@ -1,7 +1,12 @@
 #pragma once
 
+#include "clock/calendar.h"
+
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -20,10 +25,24 @@ public:
         Reply,       // send the reply, then close
         Silent,      // accept and keep the connection open without a word
         CloseAtOnce, // accept and close without sending anything
+        ReplyAndReset, // send the reply, then reset the connection at once
     };
+    using Clock = std::chrono::steady_clock;
 
-    static std::string NistReply(const char* date = "00-07-17", const char* time = "02:09:33") {
-        return std::string("\n51742 ") + date + " " + time + " 50 0 0 606.6 UTC(NIST) * \n";
+    // A reply in the NIST layout whose day number matches its date (51742
+    // where the date does not exist), health `health`.
+    static std::string NistReply(const char* date = "00-07-17", const char* time = "02:09:33",
+                                 int health = 0) {
+        int yy = 0;
+        int mm = 0;
+        int dd = 0;
+        long long mjd = 51742;
+        if (std::sscanf(date, "%2d-%2d-%2d", &yy, &mm, &dd) == 3 && mm >= 1 && mm <= 12 &&
+            dd >= 1 && dd <= DaysInMonth(2000 + yy, mm)) {
+            mjd = DaysFromCivil(2000 + yy, mm, dd) + 40587;
+        }
+        return "\n" + std::to_string(mjd) + " " + date + " " + time + " 50 0 " +
+               std::to_string(health) + " 606.6 UTC(NIST) * \n";
     }
 
     explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),
@@ -58,6 +77,11 @@ public:
 
     std::uint16_t port() const { return m_port; }
     int accepted() const { return m_accepted; }
+    // When each connection was accepted.
+    std::vector<Clock::time_point> acceptTimes() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_acceptTimes;
+    }
 
 private:
     void run() {
@@ -72,6 +96,10 @@ private:
             if (fd < 0) {
                 continue;
             }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_acceptTimes.push_back(Clock::now());
+            }
             ++m_accepted;
             switch (m_mode) {
             case Mode::Reply:
@@ -84,6 +112,13 @@ private:
             case Mode::CloseAtOnce:
                 ::close(fd);
                 break;
+            case Mode::ReplyAndReset: {
+                const linger abort{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                ::close(fd);
+                break;
+            }
             }
         }
         for (int fd : held) {
@@ -97,5 +132,7 @@ private:
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_acceptTimes;
     std::thread m_thread;
 };

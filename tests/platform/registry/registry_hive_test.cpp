@@ -43,8 +43,7 @@ TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
     EXPECT_FALSE(hive.KeyExists("HORAVANE.INI")) << "reading creates nothing";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path())));
 
-    TRegIniFile store(hive, "HORAVANE.INI");
-    store.WriteString("All", "Host", "time.nist.gov");
+    TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Host", "time.nist.gov");
     EXPECT_EQ(modeOf(dir.path().toStdString() + "/horavane"), 0700);
     EXPECT_EQ(modeOf(path()), 0600);
 
@@ -65,30 +64,34 @@ TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
 
 TEST_F(HiveTest, ReadsTextsTheRegistryWay) {
     RegistryHive hive(path());
-    TRegIniFile store(hive, "HORAVANE.INI");
-    EXPECT_EQ(store.ReadString("All", "Host", "dflt"), "dflt") << "no section";
-    store.WriteString("All", "Host", "a");
-    EXPECT_EQ(store.ReadString("All", "Port", "13"), "13") << "no value";
-    EXPECT_EQ(store.ReadString("aLL", "hOST", "dflt"), "a") << "names are case-insensitive";
+    // Each store is one session, as a load or a save is.
+    auto read = [&](const char* name, const char* fallback) {
+        return TRegIniFile(hive, "HORAVANE.INI").ReadString("All", name, fallback);
+    };
+    EXPECT_EQ(read("Host", "dflt"), "dflt") << "no section";
+    TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Host", "a");
+    EXPECT_EQ(read("Port", "13"), "13") << "no value";
+    EXPECT_EQ(TRegIniFile(hive, "HORAVANE.INI").ReadString("aLL", "hOST", "dflt"), "a")
+        << "names are case-insensitive";
 
     using W = RegistryHive::WriteResult;
     EXPECT_EQ(hive.WriteValue("HORAVANE.INI\\All", "Empty", RegistryHive::REG_SZ, ""), W::Written);
-    EXPECT_EQ(store.ReadString("All", "Empty", "dflt"), "") << "no data is the empty text";
+    EXPECT_EQ(read("Empty", "dflt"), "") << "no data is the empty text";
     hive.WriteValue("HORAVANE.INI\\All", "Expand", RegistryHive::REG_EXPAND_SZ,
                     std::string("%HOME%\0tail", 11));
-    EXPECT_EQ(store.ReadString("All", "Expand", ""), "%HOME%") << "up to the zero, unexpanded";
+    EXPECT_EQ(read("Expand", ""), "%HOME%") << "up to the zero, unexpanded";
     hive.WriteValue("HORAVANE.INI\\All", "Number", RegistryHive::REG_DWORD,
                     std::string("\x0d\0\0\0", 4));
     try {
-        store.ReadString("All", "Number", "");
+        read("Number", "");
         FAIL();
     } catch (const ERegistryException& e) {
         EXPECT_EQ(e.message(), "Invalid data type for 'Number'");
     }
 
-    EXPECT_TRUE(hive.DeleteValue("HORAVANE.INI\\All", "HOST"));
-    EXPECT_EQ(store.ReadString("All", "Host", "gone"), "gone");
-    EXPECT_TRUE(hive.DeleteValue("HORAVANE.INI\\All", "Host")) << "absent is no error";
+    EXPECT_EQ(hive.DeleteValue("HORAVANE.INI\\All", "HOST"), W::Written);
+    EXPECT_EQ(read("Host", "gone"), "gone");
+    EXPECT_EQ(hive.DeleteValue("HORAVANE.INI\\All", "Host"), W::Written) << "absent is no error";
     EXPECT_TRUE(hive.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
     EXPECT_TRUE(hive.KeyExists("software\\microsoft\\windows\\currentversion\\run"));
 }
@@ -105,47 +108,19 @@ TEST_F(HiveTest, DamagedFileIsNeverRewritten) {
         out << junk;
     }
     RegistryHive hive(path());
-    TRegIniFile store(hive, "HORAVANE.INI");
-    EXPECT_EQ(store.ReadString("All", "Host", "dflt"), "dflt");
-    try {
-        store.WriteString("All", "Host", "x");
-        FAIL();
-    } catch (const ERegistryException& e) {
-        EXPECT_EQ(e.message(), "Failed to create key All");
-    }
-    EXPECT_FALSE(hive.DeleteValue("HORAVANE.INI\\All", "Host"));
-    EXPECT_EQ(bytesOf(path()), junk);
-}
-
-TEST_F(HiveTest, TwoProcessesSavingAtOnceBothSucceed) {
-    RegistryHive(path()).OpenKey("HORAVANE.INI", true);
-    auto saveLoop = [this](const char* who) {
-        RegistryHive hive(path());
+    {
         TRegIniFile store(hive, "HORAVANE.INI");
-        for (int i = 0; i < 150; ++i) {
-            for (const char* name : {"Host", "Port", "TimeOut", "LastSet"}) {
-                store.WriteString("All", name, std::string(who) + std::to_string(i));
-            }
-        }
-    };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 0;
+        EXPECT_EQ(store.state(), RegistryHive::FileState::Damaged);
+        EXPECT_EQ(store.ReadString("All", "Host", "dflt"), "dflt");
         try {
-            saveLoop("child");
-        } catch (...) {
-            status = 1;
+            store.WriteString("All", "Host", "x");
+            FAIL();
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.message(), "Failed to create key All");
         }
-        ::_exit(status);
     }
-    EXPECT_NO_THROW(saveLoop("parent"));
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy failed to save";
-    HiveInspector db(path());
-    EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values"), std::vector<std::string>{"4"});
+    EXPECT_EQ(hive.DeleteValue("HORAVANE.INI\\All", "Host"), RegistryHive::WriteResult::KeyFailed);
+    EXPECT_EQ(bytesOf(path()), junk);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+// The hive under other processes, crashes and files it cannot use.
+
+#include "errors.h"
+#include "hive_inspector.h"
+#include "registry/registry_hive.h"
+#include "sandbox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using State = RegistryHive::FileState;
+
+const char* const Names[] = {"Host",  "Port",    "TimeOut", "TimeZone", "DST",
+                             "Daily", "LastSet", "Width",   "Height"};
+
+// One save of the program's nine values, each holding `tag`.
+void save(RegistryHive& hive, const std::string& tag) {
+    TRegIniFile store(hive, "HORAVANE.INI");
+    for (const char* name : Names) {
+        store.WriteString("All", name, tag);
+    }
+    store.Close();
+}
+
+// One load: the nine values as one snapshot.
+std::vector<std::string> load(RegistryHive& hive) {
+    TRegIniFile store(hive, "HORAVANE.INI");
+    std::vector<std::string> values;
+    for (const char* name : Names) {
+        values.push_back(store.ReadString("All", name, "-"));
+    }
+    return values;
+}
+
+bool oneSave(const std::vector<std::string>& values) {
+    return std::all_of(values.begin(), values.end(),
+                       [&](const std::string& v) { return v == values.front(); });
+}
+
+std::string bytesOf(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs `body` in a child process; its exit status is the result.
+pid_t spawn(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = body();
+        } catch (...) {
+            status = 2;
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+class HiveIntegrityTest : public ::testing::Test {
+protected:
+    std::string folder() const { return dir.path().toStdString() + "/horavane"; }
+    std::string path() const { return folder() + "/registry.db"; }
+    QTemporaryDir dir;
+};
+
+TEST_F(HiveIntegrityTest, ConcurrentSavesAndLoadsSeeOnlyWholeSaves) {
+    RegistryHive(path()).OpenKey("HORAVANE.INI", true);
+    auto saver = [this](const char* who) {
+        return spawn([this, who] {
+            RegistryHive hive(path());
+            for (int i = 0; i < 40; ++i) {
+                save(hive, std::string(who) + std::to_string(i));
+            }
+            return 0;
+        });
+    };
+    const pid_t first = saver("first");
+    const pid_t second = saver("second");
+    const pid_t reader = spawn([this] {
+        RegistryHive hive(path());
+        for (int i = 0; i < 60; ++i) {
+            if (!oneSave(load(hive))) {
+                return 3; // a mix of two saves
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(exitStatus(first), 0) << "a save failed";
+    EXPECT_EQ(exitStatus(second), 0) << "a save failed";
+    EXPECT_EQ(exitStatus(reader), 0) << "a load saw values of two saves";
+    RegistryHive hive(path());
+    const auto values = load(hive);
+    EXPECT_TRUE(oneSave(values)) << values.front() << " ... " << values.back();
+    EXPECT_TRUE(values.front() == "first39" || values.front() == "second39") << values.front();
+    EXPECT_EQ(HiveInspector(path()).rows("PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
+}
+
+TEST_F(HiveIntegrityTest, AKilledSaveLeavesOneWholeSave) {
+    RegistryHive hive(path());
+    save(hive, "start");
+    std::mt19937 random(11);
+    for (int round = 0; round < 15; ++round) {
+        const pid_t child = spawn([this, round] {
+            RegistryHive h(path());
+            for (int i = 0; i < 100000; ++i) {
+                save(h, "r" + std::to_string(round) + "-" + std::to_string(i));
+            }
+            return 0;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        ::kill(child, SIGKILL);
+        exitStatus(child);
+        const auto values = load(hive);
+        EXPECT_TRUE(oneSave(values)) << "round " << round << ": " << values.front() << " / "
+                                     << values.back();
+        EXPECT_EQ(HiveInspector(path()).rows("PRAGMA integrity_check"),
+                  std::vector<std::string>{"ok"});
+    }
+}
+
+TEST_F(HiveIntegrityTest, AFileHeldByAnotherProgramIsReportedOncePerLoad) {
+    RegistryHive hive(path());
+    save(hive, "mine");
+    HiveInspector other(path());
+    ASSERT_EQ(other.rows("PRAGMA locking_mode=EXCLUSIVE"), std::vector<std::string>{"exclusive"});
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE; UPDATE reg_values SET type = type;"));
+    QElapsedTimer took;
+    took.start();
+    {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        EXPECT_EQ(store.state(), State::Locked);
+        for (const char* name : Names) {
+            EXPECT_EQ(store.ReadString("All", name, "dflt"), "dflt");
+        }
+        try {
+            store.WriteString("All", "Host", "x");
+            FAIL();
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.message(), "The settings file " + path() + " is in use by another program");
+        }
+    }
+    // One busy time-out for the whole load, not one per value.
+    EXPECT_LT(took.elapsed(), 3000 + 2000);
+    other.exec("COMMIT");
+}
+
+TEST_F(HiveIntegrityTest, FilesOfOtherProgramsAreReadAsEmptyAndNeverWritten) {
+    const char* setups[] = {
+        "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1,'x');",
+        "CREATE TABLE reg_values(a, b); INSERT INTO reg_values VALUES(1, 2);",
+        "CREATE TABLE reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);"
+        "CREATE TABLE reg_values(key_path TEXT NOT NULL COLLATE NOCASE,"
+        " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL,"
+        " data BLOB NOT NULL, PRIMARY KEY(key_path, name)); PRAGMA user_version = 2;",
+        "CREATE TABLE t(x); PRAGMA user_version = -1;",
+    };
+    for (const char* setup : setups) {
+        QDir(QString::fromStdString(folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder()));
+        std::ofstream(path()).close();
+        {
+            HiveInspector db(path());
+            ASSERT_TRUE(db.exec(setup)) << setup;
+        }
+        const std::string before = bytesOf(path());
+        RegistryHive hive(path());
+        EXPECT_EQ(hive.State(), State::Foreign) << setup;
+        EXPECT_EQ(load(hive), std::vector<std::string>(9, "-")) << setup;
+        EXPECT_THROW(save(hive, "x"), ERegistryException) << setup;
+        EXPECT_EQ(hive.WriteValue("Software\\X", "v", RegistryHive::REG_SZ, "1"),
+                  RegistryHive::WriteResult::KeyFailed);
+        EXPECT_EQ(bytesOf(path()), before) << setup;
+    }
+}
+
+// Makes the hive's folder read-only for this process: a read-only bind mount
+// in a mount namespace of its own where permissions do not bind (root in the
+// test sandbox), the folder's mode elsewhere.
+bool makeFolderReadOnly(const std::string& folder) {
+    if (::geteuid() != 0) {
+        return ::chmod(folder.c_str(), 0500) == 0;
+    }
+    if (!InTestSandbox() || ::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0;
+}
+
+TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFile) {
+    RegistryHive hive(path());
+    save(hive, "stored");
+    if (!makeFolderReadOnly(folder())) {
+        GTEST_SKIP() << "cannot make a folder read-only for root outside the test sandbox";
+    }
+    EXPECT_EQ(hive.State(), State::ReadOnly);
+    EXPECT_EQ(load(hive), std::vector<std::string>(9, "stored"));
+    try {
+        save(hive, "new");
+        FAIL();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.message(), "The settings file " + path() + " is read-only");
+    }
+    EXPECT_EQ(load(hive), std::vector<std::string>(9, "stored"));
+}
+
+} // namespace
