@@ -4,13 +4,16 @@
 #include "clock/clock.h"
 #include "form_main.h"
 #include "net/host_resolver.h"
+#include "registry/autostart_entry.h"
 #include "registry/registry_hive.h"
+#include "shell/tray_shell.h"
 #include "start_options.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/url_opener.h"
 
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +27,11 @@ QStringList rawArguments(int argc, char** argv) {
         list << QString::fromLocal8Bit(argv[i]);
     }
     return list;
+}
+
+// The running program's own file, as the system reports it.
+QString ProgramPath() {
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 }
 
 } // namespace
@@ -47,14 +55,15 @@ int main(int argc, char** argv) {
         std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
         QtHostResolver resolver;
         DesktopUrlOpener urlOpener;
-        RegistryHive hive(RegistryHive::DefaultPath());
+        RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
+        QtTrayShell tray;
         QStringList arguments;
         if (options.hidden) {
             arguments << QString::fromLatin1(HiddenStartOption);
         }
 
-        TFormMain FormMain(
-            Services{application, dialogs, *clock, resolver, urlOpener, hive, arguments, {}});
+        TFormMain FormMain(Services{application, dialogs, *clock, resolver, urlOpener, hive, tray,
+                                    ProgramPath(), arguments, {}});
         dialogs.setParent(&FormMain);
         QApplication::exec();
         dialogs.setParent(nullptr);

@@ -5,6 +5,7 @@
 
 #include "daytime_client.h"
 #include "pictures.h"
+#include "shell/tray_shell.h"
 #include "ui/application.h"
 #include "ui/classic_timer.h"
 #include "ui/controls.h"
@@ -51,7 +52,9 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     runGuarded("FormCreate", [this] { FormCreate(); });
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    m_services.tray.OnMessage = nullptr;
+}
 
 void TFormMain::runGuarded(const char* name, const std::function<void()>& handler) {
     if (m_services.trace) {
@@ -80,8 +83,15 @@ void TFormMain::bindHandlers() {
     bind(About1, &QAction::triggered, "About1Click", &TFormMain::About1Click);
     bind(SetTime1, &QAction::triggered, "About1Click", &TFormMain::About1Click);
     bind(Properties1, &QAction::triggered, "Properties1Click", &TFormMain::Properties1Click);
-    bind(Suspend1, &QAction::triggered, "Suspend1Click", &TFormMain::Suspend1Click);
-    bind(Suspend2, &QAction::triggered, "Suspend1Click", &TFormMain::Suspend1Click);
+    // Qt flips a checkable item's mark by itself before `triggered`; the
+    // marks follow the suspension state alone, so that flip is undone first.
+    for (QAction* suspend : {Suspend1, Suspend2}) {
+        const auto handler = guarded("Suspend1Click", &TFormMain::Suspend1Click);
+        connect(suspend, &QAction::triggered, this, [suspend, handler](bool checked) {
+            suspend->setChecked(!checked);
+            handler();
+        });
+    }
     bind(ShutDown1, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown2, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown3, &QAction::triggered, "ShutDown3Click", &TFormMain::ShutDown3Click);
@@ -100,6 +110,10 @@ void TFormMain::bindHandlers() {
             }
         });
     }
+
+    m_services.tray.OnMessage = [this](TMessage& message) {
+        runGuarded("Dispatch", [this, &message] { Dispatch(message); });
+    };
 
     Timer1->OnTimer = guarded("ShowTime", &TFormMain::ShowTime);
     Timer2->OnTimer = guarded("Timer2Timer", &TFormMain::Timer2Timer);
@@ -137,6 +151,14 @@ void TFormMain::FormCreate() {
         // the daily mode. The daily radio button itself is not chosen here.
         hide();
         runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
+        if (!m_services.tray.IsAvailable()) {
+            // Hidden with no notification area there would be no way back
+            // to the program: it shows its window instead.
+            show();
+            m_services.application.ShowMainForm = true;
+            StatusBar1->setSimpleText(QStringLiteral(
+                "This desktop has no notification area; Horavane keeps its window open"));
+        }
         return;
     }
     show();

@@ -3,6 +3,7 @@
 #include "registry/registry_hive.h"
 #include "services.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <exception>
@@ -26,6 +27,7 @@ class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
 class TStatusBar;
+struct TMessage;
 
 // The program's one window. It owns every component: the controls, the
 // menus, the two timers and the daytime client. Each user action or timer
@@ -36,6 +38,10 @@ class TFormMain : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The tray icon's id and the message its mouse actions arrive as.
+    static constexpr std::uint32_t TrayIconId = 1006;
+    static constexpr std::uint32_t TrayCallbackMessage = 0x8064; // WM_APP + 100
+
     explicit TFormMain(Services services, QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -128,9 +134,22 @@ public:
     void GetHistory();
     void SetHistory();
     void Button3Click();
-    // Mode selection.
+    // Mode selection and the logon start entry.
     void RadioButton1Click();
     void RadioButton2Click();
+    void PutInRegistry();
+    void TakeOutOfRegistry();
+    // The logon entry's command line: the quoted program path, " -HITHERE".
+    std::string LogonCommandLine() const;
+    // Tray icon and suspension.
+    bool NotifyTray(int command);
+    QIcon ToggleAutoSet();
+    const char* TrayTipText() const;
+    void TrayIconMessage(TMessage& message);
+    void Dispatch(TMessage& message);
+    // The icons of the two states, as the hidden pictures hold them.
+    const QIcon& suspendedIcon() const { return m_suspendedIcon; }
+    const QIcon& activeIcon() const { return m_activeIcon; }
     // Tray, scheduler, hiding, showing and shut-down.
     void Timer2Timer();
     void Suspend1Click();
@@ -167,6 +186,8 @@ private:
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
     Services m_services;
+    QIcon m_suspendedIcon;
+    QIcon m_activeIcon;
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
     bool m_damageReported = false;

@@ -171,10 +171,12 @@ void TFormMain::buildLayout() {
     Label6 = label(GroupBox3, "Label6", 101, 88, 95, 13, "after setting the time");
 
     Image1 = place<QLabel>(client, "Image1", 17, 326, 32, 32);
-    Image1->setPixmap(TrayIcon(false).pixmap(32, 32));
+    m_suspendedIcon = TrayIcon(false);
+    m_activeIcon = TrayIcon(true);
+    Image1->setPixmap(m_suspendedIcon.pixmap(32, 32));
     Image1->hide();
     Image2 = place<QLabel>(client, "Image2", 51, 326, 32, 32);
-    Image2->setPixmap(TrayIcon(true).pixmap(32, 32));
+    Image2->setPixmap(m_activeIcon.pixmap(32, 32));
     Image2->hide();
 
     Button2 = button(client, "Button2", 384, 328, "Set The Time", "Set the time now");

@@ -1,3 +1,4 @@
 #include "history.h"
 
 THistory History;
+std::int32_t autoSetActive = 0;

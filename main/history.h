@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The default time server: NIST's round-robin name, which answers the
@@ -23,3 +24,7 @@ struct THistory {
 };
 
 extern THistory History;
+
+// Automatic setting active (non-zero) or suspended (0). False at every
+// start, never stored; only the tray's modify command flips it.
+extern std::int32_t autoSetActive;

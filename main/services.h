@@ -8,6 +8,7 @@ class Dialogs;
 class HostResolver;
 class RegistryHive;
 class TApplication;
+class TrayShell;
 class UrlOpener;
 
 // What the main window needs of the system, handed in at construction:
@@ -19,6 +20,9 @@ struct Services {
     HostResolver& resolver;
     UrlOpener& urlOpener;
     RegistryHive& hive;
+    TrayShell& tray;
+    // The running program's own file, for the logon start entry.
+    QString programPath;
     // The command-line parameters, the program's name not included.
     QStringList arguments;
     // Called with each handler's name as the guard runs it (diagnostics and

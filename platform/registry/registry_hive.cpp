@@ -1,7 +1,10 @@
 #include "registry/registry_hive.h"
 
 #include "errors.h"
+#include "registry/autostart_entry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -52,6 +55,14 @@ std::string normalizeKey(const std::string& path) {
     }
     const auto last = path.find_last_not_of('\\');
     return path.substr(first, last - first + 1);
+}
+
+bool sameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 bool busy(int rc) {
@@ -142,12 +153,14 @@ constexpr const char* Schema =
 } // namespace
 
 struct RegistryHive::Session::Impl {
+    std::string autostartFolder;
     Database db;
     FileState state = FileState::Missing;
     bool inTransaction = false;
     bool hasSchema = false;
 
-    Impl(const std::string& path, Mode mode) {
+    Impl(const std::string& path, std::string autostart, Mode mode)
+        : autostartFolder(std::move(autostart)) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(path, ec);
         if (!exists && mode == Mode::Read) {
@@ -220,6 +233,27 @@ struct RegistryHive::Session::Impl {
         if (inTransaction) {
             exec(db.get(), "ROLLBACK");
         }
+    }
+
+    // Whether the key's values are mirrored as autostart entries.
+    bool mirrored(const std::string& key) const {
+        return !autostartFolder.empty() && sameKey(key, RunKeyPath);
+    }
+
+    // A value's name as stored (names match whatever their letter case);
+    // empty when there is no such value.
+    std::string storedName(const std::string& key, const std::string& name) {
+        Statement s = prepare(db.get(), "SELECT name FROM reg_values"
+                                        " WHERE key_path = ?1 AND name = ?2");
+        if (!s) {
+            return {};
+        }
+        bindText(s.get(), 1, key);
+        bindText(s.get(), 2, name);
+        if (sqlite3_step(s.get()) != SQLITE_ROW) {
+            return {};
+        }
+        return reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
     }
 
     bool readable() const {
@@ -296,7 +330,7 @@ struct RegistryHive::Session::Impl {
 };
 
 RegistryHive::Session::Session(const RegistryHive& hive, Mode mode)
-    : m_impl(std::make_unique<Impl>(hive.path(), mode)) {}
+    : m_impl(std::make_unique<Impl>(hive.path(), hive.autostartFolder(), mode)) {}
 
 RegistryHive::Session::~Session() {
     Commit();
@@ -357,6 +391,7 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         if (rc != SQLITE_OK) {
             return WriteResult::KeyFailed;
         }
+        const std::string before = m_impl->mirrored(key) ? m_impl->storedName(key, name) : "";
         Statement s = prepare(m_impl->db.get(),
                               "INSERT OR REPLACE INTO reg_values(key_path, name, type, data)"
                               " VALUES(?1, ?2, ?3, ?4)");
@@ -370,7 +405,23 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()),
                           SQLITE_TRANSIENT);
         rc = sqlite3_step(s.get());
-        return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::ValueFailed;
+        if (rc != SQLITE_DONE) {
+            return WriteResult::ValueFailed;
+        }
+        // The desktop's own logon list follows the Run key; when its file
+        // cannot be written the value is not written either, so the two
+        // always agree.
+        if (m_impl->mirrored(key)) {
+            if (!WriteAutostartEntry(m_impl->autostartFolder, name,
+                                     data.substr(0, data.find('\0')))) {
+                return WriteResult::ValueFailed;
+            }
+            // The same value under another letter case had a file of its own.
+            if (!before.empty() && before != name) {
+                RemoveAutostartEntry(m_impl->autostartFolder, before);
+            }
+        }
+        return WriteResult::Written;
     });
 }
 
@@ -378,6 +429,7 @@ RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& 
                                                              const std::string& name) {
     const std::string key = normalizeKey(keyPath);
     return m_impl->unit([&](int& rc) {
+        const std::string stored = m_impl->mirrored(key) ? m_impl->storedName(key, name) : "";
         Statement s =
             prepare(m_impl->db.get(), "DELETE FROM reg_values WHERE key_path = ?1 AND name = ?2");
         if (!s) {
@@ -387,7 +439,14 @@ RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& 
         bindText(s.get(), 1, key);
         bindText(s.get(), 2, name);
         rc = sqlite3_step(s.get());
-        return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::ValueFailed;
+        if (rc != SQLITE_DONE) {
+            return WriteResult::ValueFailed;
+        }
+        if (m_impl->mirrored(key) &&
+            !RemoveAutostartEntry(m_impl->autostartFolder, stored.empty() ? name : stored)) {
+            return WriteResult::ValueFailed;
+        }
+        return WriteResult::Written;
     });
 }
 
@@ -403,7 +462,8 @@ bool RegistryHive::Session::Commit() {
     return false;
 }
 
-RegistryHive::RegistryHive(std::string path) : m_path(std::move(path)) {}
+RegistryHive::RegistryHive(std::string path, std::string autostartFolder)
+    : m_path(std::move(path)), m_autostartFolder(std::move(autostartFolder)) {}
 
 std::string RegistryHive::DefaultPath() {
     std::string base;

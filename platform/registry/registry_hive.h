@@ -40,10 +40,13 @@ public:
         std::string data;
     };
 
-    explicit RegistryHive(std::string path);
+    // `autostartFolder`, when given, is kept in step with the Run key: each
+    // value there is a Desktop Entry file of the same name.
+    explicit RegistryHive(std::string path, std::string autostartFolder = {});
     // $XDG_CONFIG_HOME/horavane/registry.db, ~/.config/... when unset.
     static std::string DefaultPath();
     const std::string& path() const { return m_path; }
+    const std::string& autostartFolder() const { return m_autostartFolder; }
 
     // One unit of work. A writing session takes the write lock at once
     // (BEGIN IMMEDIATE), so a second writer waits for the whole unit; a
@@ -92,6 +95,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_autostartFolder;
 };
 
 // The settings store over one key of the hive: named sections (subkeys)

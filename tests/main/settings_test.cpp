@@ -159,10 +159,10 @@ TEST_F(SettingsTest, NoSaveBeforeTheSettingsWereShown) {
     store("Daily", "true");
     store("Host", "mine.example");
     HiveInspector db(hive.path());
-    const auto before = db.rows("SELECT name, type, hex(data) FROM reg_values ORDER BY name");
+    const auto before = db.rows("SELECT name, type, hex(data) FROM reg_values WHERE key_path = 'HORAVANE.INI\\All' ORDER BY name");
     TFormMain& f = create({QStringLiteral("-HITHERE")}); // hidden, design values in the fields
     f.SetHistory();
-    EXPECT_EQ(db.rows("SELECT name, type, hex(data) FROM reg_values ORDER BY name"), before);
+    EXPECT_EQ(db.rows("SELECT name, type, hex(data) FROM reg_values WHERE key_path = 'HORAVANE.INI\\All' ORDER BY name"), before);
     EXPECT_FALSE(f.settingsShown());
 }
 

@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "errors.h"
+#include "shell/tray_shell.h"
 #include "ui/dialogs.h"
 #include "ui/url_opener.h"
 
@@ -72,6 +73,70 @@ public:
     std::int64_t now = 0;
     std::vector<std::int64_t> writes;
     std::string refusal; // when set, every write fails with this reason
+};
+
+// The notification area as a record of commands; it refuses what the shell
+// refuses (an add while the icon exists, a modify or delete while none does).
+class FakeTrayShell : public TrayShell {
+public:
+    struct Command {
+        int command;
+        bool accepted;
+        std::uint32_t id;
+        std::uint32_t flags;
+        std::uint32_t callback;
+        std::string tip;
+        qint64 icon; // the icon's cache key, 0 for none
+    };
+
+    bool Shell_NotifyIcon(int command, const NotifyIconData& data) override {
+        bool accepted = false;
+        switch (command) {
+        case NIM_ADD:
+            accepted = !present;
+            present = present || accepted;
+            break;
+        case NIM_MODIFY:
+            accepted = present;
+            break;
+        case NIM_DELETE:
+            accepted = present;
+            present = false;
+            break;
+        }
+        if (accepted && command == NIM_MODIFY) {
+            icon = data.hIcon.cacheKey();
+            tip = data.szTip;
+        }
+        commands.push_back({command, accepted, data.uID, data.uFlags, data.uCallbackMessage,
+                            data.szTip, data.hIcon.isNull() ? 0 : data.hIcon.cacheKey()});
+        return accepted;
+    }
+    bool IsAvailable() const override { return available; }
+    bool GetCursorPos(QPoint& at) const override {
+        if (cursorKnown) {
+            at = cursor;
+        }
+        return cursorKnown;
+    }
+    void PopupMenu(QMenu& menu, const QPoint& at) override { popups.push_back({&menu, at}); }
+
+    // A mouse action on the icon, as the shell reports it.
+    void mouse(std::uint32_t message) {
+        TMessage m{0x8064, 1006, static_cast<std::intptr_t>(message)};
+        if (OnMessage) {
+            OnMessage(m);
+        }
+    }
+
+    bool present = false;
+    qint64 icon = 0;
+    std::string tip;
+    std::vector<Command> commands;
+    bool available = true;
+    bool cursorKnown = true;
+    QPoint cursor{700, 500};
+    std::vector<std::pair<QMenu*, QPoint>> popups;
 };
 
 class FakeUrlOpener : public UrlOpener {

@@ -20,17 +20,22 @@
 class FormFixture : public ::testing::Test {
 protected:
     FormFixture()
-        : application(dialogs), hive(configHome.path().toStdString() + "/horavane/registry.db") {
+        : application(dialogs), hive(configHome.path().toStdString() + "/horavane/registry.db",
+                                     autostartFolder()) {
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         application.setTitle(QStringLiteral("Horavane"));
         resolver.add("time.test", "127.0.0.1");
         History = THistory{};
+        autoSetActive = 0;
     }
+
+    std::string autostartFolder() const { return configHome.path().toStdString() + "/autostart"; }
 
     // Creates the window with these command-line parameters.
     TFormMain& create(QStringList arguments = {}) {
+        form.reset();
         form = std::make_unique<TFormMain>(Services{application, dialogs, *clockInUse, resolver,
-                                                    urlOpener, hive, arguments,
+                                                    urlOpener, hive, tray, programPath, arguments,
                                                     [this](const char* name) {
                                                         trace.emplace_back(name);
                                                     }});
@@ -47,6 +52,8 @@ protected:
     Clock* clockInUse = &clock; // the window's clock; the fake unless a test chooses another
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
+    FakeTrayShell tray;
+    QString programPath = QStringLiteral("/opt/Horavane 2/bin/horavane");
     TApplication application;
     RegistryHive hive;
     std::unique_ptr<TFormMain> form;

@@ -3,7 +3,7 @@
 #include "errors.h"
 #include "hive_inspector.h"
 #include "registry/registry_hive.h"
-#include "sandbox.h"
+#include "read_only.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -196,26 +194,10 @@ TEST_F(HiveIntegrityTest, FilesOfOtherProgramsAreReadAsEmptyAndNeverWritten) {
     }
 }
 
-// Makes the hive's folder read-only for this process: a read-only bind mount
-// in a mount namespace of its own where permissions do not bind (root in the
-// test sandbox), the folder's mode elsewhere.
-bool makeFolderReadOnly(const std::string& folder) {
-    if (::geteuid() != 0) {
-        return ::chmod(folder.c_str(), 0500) == 0;
-    }
-    if (!InTestSandbox() || ::unshare(CLONE_NEWNS) != 0) {
-        return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-               0;
-}
-
 TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFile) {
     RegistryHive hive(path());
     save(hive, "stored");
-    if (!makeFolderReadOnly(folder())) {
+    if (!MakeFolderReadOnly(folder())) {
         GTEST_SKIP() << "cannot make a folder read-only for root outside the test sandbox";
     }
     EXPECT_EQ(hive.State(), State::ReadOnly);

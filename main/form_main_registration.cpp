@@ -1,0 +1,50 @@
+// Mode selection and the logon start entry.
+
+#include "form_main.h"
+#include "history.h"
+#include "registry/autostart_entry.h"
+#include "registry/registry.h"
+#include "shell/tray_shell.h"
+
+namespace {
+
+constexpr const char* RunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* EntryName = "Horavane";
+
+} // namespace
+
+void TFormMain::RadioButton1Click() {
+    NotifyTray(NIM_ADD);
+    NotifyTray(NIM_MODIFY);
+    if (autoSetActive == 0) {
+        NotifyTray(NIM_MODIFY);
+    }
+    PutInRegistry();
+}
+
+void TFormMain::RadioButton2Click() {
+    NotifyTray(NIM_DELETE);
+    TakeOutOfRegistry();
+}
+
+std::string TFormMain::LogonCommandLine() const {
+    return "\"" + m_services.programPath.toStdString() + "\" -HITHERE";
+}
+
+void TFormMain::PutInRegistry() {
+    TRegistry registry(m_services.hive);
+    if (!registry.OpenKey(RunKey, true)) {
+        return;
+    }
+    registry.WriteString(EntryName, LogonCommandLine());
+    registry.CloseKey();
+}
+
+void TFormMain::TakeOutOfRegistry() {
+    TRegistry registry(m_services.hive);
+    if (!registry.OpenKey(RunKey, true)) {
+        return;
+    }
+    (void)registry.DeleteValue(EntryName);
+    registry.CloseKey();
+}

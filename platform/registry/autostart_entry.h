@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The desktop's logon start list: one Desktop Entry file per program in the
+// user's autostart folder ($XDG_CONFIG_HOME/autostart), which the hive keeps
+// in step with the registry's Run key.
+
+// The Run key the autostart folder mirrors, as the hive names keys.
+inline constexpr const char* RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// $XDG_CONFIG_HOME/autostart, ~/.config/autostart when unset.
+std::string DefaultAutostartFolder();
+
+// The arguments of a Run value's command line: a first argument in double
+// quotes runs to the last double quote (a path may hold quotes and
+// blanks); the rest is split at blanks.
+std::vector<std::string> RunCommandLineArguments(const std::string& commandLine);
+
+// The Exec value of a Desktop Entry that runs exactly these arguments, as
+// the file holds it (quoted, field codes and string escapes applied); nothing
+// for arguments no Exec line can carry (control characters such as a line
+// break, text that is not UTF-8) or no arguments at all.
+std::optional<std::string> DesktopExecValue(const std::vector<std::string>& arguments);
+
+// The whole file for a Run value; nothing when it cannot be written safely
+// (see DesktopExecValue, and value names that are no plain file name).
+std::optional<std::string> AutostartEntryText(const std::string& valueName,
+                                              const std::string& commandLine);
+
+// Writes <folder>/<valueName>.desktop atomically (a temporary file renamed
+// into place); false when refused or the file cannot be written.
+bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
+                         const std::string& commandLine);
+// Removes it; false only when it exists and cannot be removed.
+bool RemoveAutostartEntry(const std::string& folder, const std::string& valueName);

@@ -1,0 +1,115 @@
+#include "shell/tray_shell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <cstring>
+
+void NotifyIconData::setTip(const char* tip) {
+    const std::size_t length = std::min(std::strlen(tip), TipCapacity - 1);
+    std::memcpy(szTip, tip, length);
+    szTip[length] = '\0';
+}
+
+QtTrayShell::QtTrayShell() = default;
+
+QtTrayShell::~QtTrayShell() {
+    delete m_icon;
+}
+
+bool QtTrayShell::Shell_NotifyIcon(int command, const NotifyIconData& data) {
+    switch (command) {
+    case NIM_ADD:
+        if (m_icon != nullptr) {
+            return false;
+        }
+        m_icon = new QSystemTrayIcon();
+        m_id = data.uID;
+        m_callbackMessage = (data.uFlags & NIF_MESSAGE) != 0 ? data.uCallbackMessage : 0;
+        QObject::connect(m_icon, &QSystemTrayIcon::activated, m_icon,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             deliver(static_cast<int>(reason));
+                         });
+        // An icon without a picture yet: it shows with the first one.
+        if ((data.uFlags & NIF_ICON) != 0 && !data.hIcon.isNull()) {
+            m_icon->setIcon(data.hIcon);
+            m_icon->show();
+        }
+        return true;
+    case NIM_MODIFY:
+        if (m_icon == nullptr) {
+            return false;
+        }
+        if ((data.uFlags & NIF_TIP) != 0) {
+            m_icon->setToolTip(QString::fromLocal8Bit(data.szTip));
+        }
+        if ((data.uFlags & NIF_ICON) != 0 && !data.hIcon.isNull()) {
+            m_icon->setIcon(data.hIcon);
+            m_icon->show();
+        }
+        return true;
+    case NIM_DELETE:
+        if (m_icon == nullptr) {
+            return false;
+        }
+        m_icon->hide();
+        m_icon->deleteLater();
+        m_icon = nullptr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QtTrayShell::deliver(int reason) {
+    if (!OnMessage || m_callbackMessage == 0) {
+        return;
+    }
+    // The shell reports the button's release: a click is a left release, a
+    // right click a right release. A double click arrives as its two clicks;
+    // Qt's extra double-click notice is passed on as what it is.
+    std::uint32_t mouse = 0;
+    switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
+    case QSystemTrayIcon::Trigger:
+        mouse = WM_LBUTTONUP;
+        break;
+    case QSystemTrayIcon::Context:
+        mouse = WM_RBUTTONUP;
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        mouse = WM_LBUTTONDBLCLK;
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        mouse = WM_MBUTTONUP;
+        break;
+    default:
+        return;
+    }
+    TMessage message{m_callbackMessage, m_id, static_cast<std::intptr_t>(mouse)};
+    OnMessage(message);
+}
+
+bool QtTrayShell::IsAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtTrayShell::GetCursorPos(QPoint& at) const {
+    // Wayland does not tell a program where the cursor is outside its
+    // windows.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return false;
+    }
+    const QPoint pos = QCursor::pos();
+    if (QGuiApplication::screenAt(pos) == nullptr) {
+        return false;
+    }
+    at = pos;
+    return true;
+}
+
+void QtTrayShell::PopupMenu(QMenu& menu, const QPoint& at) {
+    menu.popup(at);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QIcon>
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// A window message as the notification area delivers it.
+struct TMessage {
+    std::uint32_t Msg = 0;
+    std::uintptr_t WParam = 0;
+    std::intptr_t LParam = 0;
+};
+
+// The shell's commands for the notification area.
+inline constexpr int NIM_ADD = 0;
+inline constexpr int NIM_MODIFY = 1;
+inline constexpr int NIM_DELETE = 2;
+
+// What a record's fields select.
+inline constexpr std::uint32_t NIF_MESSAGE = 1;
+inline constexpr std::uint32_t NIF_ICON = 2;
+inline constexpr std::uint32_t NIF_TIP = 4;
+
+// Mouse messages the shell reports for an icon.
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x203;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x205;
+inline constexpr std::uint32_t WM_MBUTTONUP = 0x208;
+
+// The notification-area record in its 488-byte form: the fields the program
+// fills; the tip buffer holds 127 characters and the terminating zero.
+struct NotifyIconData {
+    static constexpr std::uint32_t Size = 488;
+    static constexpr std::size_t TipCapacity = 128;
+
+    std::uint32_t cbSize = Size;
+    const void* hWnd = nullptr;
+    std::uint32_t uID = 0;
+    std::uint32_t uFlags = 0;
+    std::uint32_t uCallbackMessage = 0;
+    QIcon hIcon;
+    char szTip[TipCapacity] = {};
+
+    // Copies at most 127 characters of `tip`.
+    void setTip(const char* tip);
+};
+
+// The notification area. It answers as the shell does: an add is refused
+// while the icon exists, a modify or a delete while none does. Mouse
+// actions on the icon arrive at `OnMessage` as the record's callback
+// message, the icon's id in WParam and the mouse message in LParam.
+class TrayShell {
+public:
+    virtual ~TrayShell() = default;
+    virtual bool Shell_NotifyIcon(int command, const NotifyIconData& data) = 0;
+    // Whether the desktop has a notification area at all.
+    virtual bool IsAvailable() const = 0;
+    // The cursor's position on the screen; false when the platform cannot
+    // tell (Wayland, no screen under it).
+    virtual bool GetCursorPos(QPoint& at) const = 0;
+    // Opens a menu with its top-left corner at a screen position.
+    virtual void PopupMenu(QMenu& menu, const QPoint& at) = 0;
+
+    std::function<void(TMessage&)> OnMessage;
+};
+
+// The real notification area, over QSystemTrayIcon.
+class QtTrayShell : public TrayShell {
+public:
+    QtTrayShell();
+    ~QtTrayShell() override;
+    QtTrayShell(const QtTrayShell&) = delete;
+    QtTrayShell& operator=(const QtTrayShell&) = delete;
+
+    bool Shell_NotifyIcon(int command, const NotifyIconData& data) override;
+    bool IsAvailable() const override;
+    bool GetCursorPos(QPoint& at) const override;
+    void PopupMenu(QMenu& menu, const QPoint& at) override;
+
+private:
+    void deliver(int reason);
+
+    QSystemTrayIcon* m_icon = nullptr;
+    std::uint32_t m_callbackMessage = 0;
+    std::uint32_t m_id = 0;
+};

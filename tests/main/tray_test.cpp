@@ -1,0 +1,210 @@
+#include "desktop_exec.h"
+#include "form_fixture.h"
+#include "hive_inspector.h"
+#include "ui/classic_timer.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QRadioButton>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using TrayTest = FormFixture;
+
+// What the user does, by name.
+void act(FakeTrayShell& tray, TFormMain& f, const std::string& action) {
+    if (action == "left") {
+        tray.mouse(WM_LBUTTONUP);
+    } else if (action == "double") {
+        // The shell reports a double click as two left-button releases (and
+        // a double-click notice, which changes nothing).
+        tray.mouse(WM_LBUTTONUP);
+        tray.mouse(WM_LBUTTONDBLCLK);
+        tray.mouse(WM_LBUTTONUP);
+    } else if (action == "suspend1") {
+        f.Suspend1->trigger();
+    } else if (action == "suspend2") {
+        f.Suspend2->trigger();
+    } else if (action == "daily") {
+        f.RadioButton1->click();
+    } else if (action == "asked") {
+        f.RadioButton2->click();
+    } else {
+        FAIL() << action;
+    }
+}
+
+std::string commandsSeen(const FakeTrayShell& tray) {
+    static const char* names[] = {"add", "mod", "del"};
+    std::string seen;
+    for (const auto& c : tray.commands) {
+        seen += std::string(seen.empty() ? "" : " ") + names[c.command] + (c.accepted ? "+" : "-");
+    }
+    return seen;
+}
+
+TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
+    constexpr const char* Suspended = "Automatic time setting is suspended";
+    struct Case {
+        const char* what;
+        std::vector<std::string> actions;
+        bool active;
+        const char* icon; // "active", "suspended", "" for none
+        const char* status;
+        const char* commands;
+    };
+    const Case cases[] = {
+        {"daily mode chosen", {"daily"}, true, "active", "", "add+ mod+"},
+        {"left click", {"daily", "left"}, false, "suspended", Suspended, "add+ mod+ mod+"},
+        {"two left clicks", {"daily", "left", "left"}, true, "active", "", "add+ mod+ mod+ mod+"},
+        {"double click", {"daily", "double"}, true, "active", "", "add+ mod+ mod+ mod+"},
+        {"Suspend, tray menu", {"daily", "suspend1"}, false, "suspended", Suspended,
+         "add+ mod+ mod+"},
+        {"Suspend, window menu", {"daily", "suspend2"}, false, "suspended", Suspended,
+         "add+ mod+ mod+"},
+        {"daily chosen again while active", {"daily", "asked", "daily"}, true, "active", "",
+         "add+ mod+ del+ add+ mod+ mod+"},
+        {"daily chosen again while suspended", {"daily", "suspend1", "asked", "daily"}, true,
+         "active", "", "add+ mod+ mod+ del+ add+ mod+"},
+        {"only when asked", {"daily", "asked"}, true, "", "", "add+ mod+ del+"},
+        {"only when asked leaves suspension", {"daily", "left", "asked"}, false, "", Suspended,
+         "add+ mod+ mod+ del+"},
+        // Right after start the flag is false and the marks are off: the
+        // first Suspend activates, with no icon to show it.
+        {"first Suspend after start", {"suspend2"}, true, "", "", "mod-"},
+        {"second Suspend after start", {"suspend2", "suspend1"}, false, "", Suspended,
+         "mod- mod-"},
+    };
+    for (const auto& c : cases) {
+        autoSetActive = 0;
+        tray = FakeTrayShell{};
+        TFormMain& f = create();
+        for (const auto& a : c.actions) {
+            act(tray, f, a);
+        }
+        EXPECT_EQ(autoSetActive != 0, c.active) << c.what;
+        EXPECT_EQ(commandsSeen(tray), c.commands) << c.what;
+        const std::string icon = !tray.present                                   ? ""
+                                 : tray.icon == f.activeIcon().cacheKey()        ? "active"
+                                 : tray.icon == f.suspendedIcon().cacheKey()     ? "suspended"
+                                                                                 : "other";
+        EXPECT_EQ(icon, c.icon) << c.what;
+        if (tray.present) {
+            EXPECT_EQ(tray.tip, c.active ? "Horavane" : "Horavane: Suspended") << c.what;
+        }
+        // A check mark means suspended; marks are off until the first toggle.
+        EXPECT_EQ(f.Suspend1->isChecked(), !c.active) << c.what;
+        EXPECT_EQ(f.Suspend2->isChecked(), !c.active) << c.what;
+        EXPECT_EQ(f.StatusBar1->SimpleText().toStdString(), c.status) << c.what;
+    }
+}
+
+TEST_F(TrayTest, TheRecordAsTheShellGetsIt) {
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    ASSERT_EQ(tray.commands.size(), 2u);
+    for (const auto& c : tray.commands) {
+        EXPECT_EQ(c.id, 1006u);
+        EXPECT_EQ(c.flags, 7u);
+        EXPECT_EQ(c.callback, 0x8064u);
+    }
+    EXPECT_EQ(tray.commands[0].icon, 0) << "an add carries no icon";
+    EXPECT_EQ(tray.commands[0].tip, "");
+    NotifyIconData data;
+    data.setTip(std::string(300, 'x').c_str());
+    EXPECT_EQ(std::string(data.szTip).size(), 127u) << "the tip is cut to 127 characters";
+}
+
+TEST_F(TrayTest, RightClickOpensTheTrayMenuAtTheCursorOrShowsTheWindow) {
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    tray.mouse(WM_RBUTTONUP);
+    ASSERT_EQ(tray.popups.size(), 1u);
+    EXPECT_EQ(tray.popups[0].first, f.PopupMenu1);
+    EXPECT_EQ(tray.popups[0].second, tray.cursor);
+
+    f.hide();
+    f.Timer1->setInterval(86400000);
+    tray.cursorKnown = false;
+    tray.mouse(WM_RBUTTONUP);
+    EXPECT_EQ(tray.popups.size(), 1u);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Timer1->Interval(), 1000);
+
+    // Other mouse messages do nothing.
+    const auto before = tray.commands.size();
+    tray.mouse(WM_MBUTTONUP);
+    tray.mouse(0x200); // a move
+    EXPECT_EQ(tray.commands.size(), before);
+}
+
+TEST_F(TrayTest, ChoosingTheDailyModeRegistersTheProgramAtLogon) {
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.rows("SELECT key_path, name, type, data FROM reg_values WHERE name = 'Horavane'"),
+              std::vector<std::string>{
+                  std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Run|Horavane|1|"
+                              "\"/opt/Horavane 2/bin/horavane\" -HITHERE") +
+                  '\0'});
+    std::ifstream in(autostartFolder() + "/Horavane.desktop");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(ParseDesktopExec(DesktopExecOf(text)),
+              (std::vector<std::string>{"/opt/Horavane 2/bin/horavane", "-HITHERE"}));
+
+    f.RadioButton2->click();
+    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
+              std::vector<std::string>{"0"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(autostartFolder() + "/Horavane.desktop")));
+}
+
+TEST_F(TrayTest, TakingOutAnAbsentEntryCreatesTheKeyAndRaisesNothing) {
+    TFormMain& f = create();
+    f.TakeOutOfRegistry();
+    EXPECT_TRUE(hive.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TrayTest, AClickOnTheChosenButtonRunsNothing) {
+    TFormMain& f = create();
+    f.RadioButton2->click();
+    EXPECT_TRUE(tray.commands.empty());
+    EXPECT_FALSE(hive.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+    f.RadioButton1->click();
+    const auto after = tray.commands.size();
+    trace.clear();
+    f.RadioButton1->click();
+    EXPECT_EQ(tray.commands.size(), after);
+    EXPECT_EQ(traced("RadioButton1Click"), 0);
+}
+
+TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
+    // A program path no logon entry can carry.
+    programPath = QStringLiteral("/home/line\nbreak/horavane");
+    TFormMain& f = create();
+    dialogs.shown.clear();
+    f.RadioButton1->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
+    EXPECT_TRUE(tray.present) << "the tray steps came first";
+    EXPECT_EQ(HiveInspector(hive.path()).rows("SELECT count(*) FROM reg_values WHERE name = "
+                                              "'Horavane'"),
+              std::vector<std::string>{"0"});
+}
+
+TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
+    tray.available = false;
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(application.ShowMainForm);
+    EXPECT_EQ(f.StatusBar1->SimpleText(),
+              "This desktop has no notification area; Horavane keeps its window open");
+
+    tray = FakeTrayShell{};
+    TFormMain& hidden = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(hidden.isVisible()) << "with a notification area it stays hidden";
+}
+
+} // namespace
