@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The tray on a real X server: under Debian's trayer as the notification
+# area, choosing the daily mode puts a visible icon there and writes the
+# logon entry; without a notification area a hidden start shows the window.
+#   tray_test.sh <horavane>
+set -euo pipefail
+horavane=$1
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in Xvfb xdotool trayer xwininfo; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+export HORAVANE_CLOCK=simulated
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME=$work/config
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+start_display() {
+  display=$((100 + RANDOM % 800))
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  export DISPLAY=":$display"
+}
+
+# The icon: a window of the program's class inside trayer's panel, mapped.
+icon_window() {
+  xwininfo -root -tree | awk '
+    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
+    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
+    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
+}
+
+start_display
+trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+  > "$work/trayer.log" 2>&1 &
+pids+=($!)
+sleep 1
+"$horavane" > "$work/horavane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
+[ -n "$window" ] || { cat "$work/horavane.log"; echo "no window"; exit 1; }
+sleep 1
+[ -z "$(icon_window)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
+
+# "Once a day, ...": RadioButton1 at 16, 24 in the group at 312, 112, below
+# the menu bar.
+xdotool mousemove --window "$window" 340 160 click 1
+icon=
+for _ in $(seq 50); do
+  icon=$(icon_window)
+  [ -n "$icon" ] && break
+  sleep 0.1
+done
+[ -n "$icon" ] || { xwininfo -root -tree; cat "$work/horavane.log"; echo "no tray icon"; exit 1; }
+xwininfo -id "$icon" | grep -q 'Map State: IsViewable' || { echo "the icon is not shown"; exit 1; }
+echo "tray icon $icon is shown"
+entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
+[ -f "$entry" ] || { echo "no autostart entry"; exit 1; }
+grep -q "^Exec=$horavane -HITHERE\$" "$entry" || { cat "$entry"; echo "wrong Exec line"; exit 1; }
+echo "autostart entry: $(grep '^Exec=' "$entry")"
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+# A desktop with no notification area: the hidden start shows its window.
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+wait 2>/dev/null || true
+pids=()
+start_display
+"$horavane" -HITHERE > "$work/hidden.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
+[ -n "$window" ] || { cat "$work/hidden.log"; echo "hidden start without a tray: no window"; exit 1; }
+echo "without a notification area the hidden start shows its window"
