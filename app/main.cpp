@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,6 +28,40 @@ QStringList rawArguments(int argc, char** argv) {
         list << QString::fromLocal8Bit(argv[i]);
     }
     return list;
+}
+
+// Qt ends a program whose platform cannot start with an abort and several
+// lines of advice. While Qt starts, its messages are held back: when it
+// fails, Horavane names the first problem in one line and exits 1; when it
+// starts, they are printed as usual.
+QStringList startupLog;
+
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const QString why = startupLog.isEmpty() ? text : startupLog.first();
+        std::fprintf(stderr, "horavane: %s\n",
+                     why.section(QLatin1Char('\n'), 0, 0).trimmed().toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const QString category = QString::fromLatin1(context.category != nullptr ? context.category : "");
+    startupLog << (category.isEmpty() || category == QLatin1String("default")
+                       ? text
+                       : category + QStringLiteral(": ") + text);
+}
+
+bool platformChosen(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-platform" || a == "--platform" || a.startsWith("-platform=") ||
+            a.startsWith("--platform=")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The running program's own file, as the system reports it.
@@ -44,7 +79,19 @@ int main(int argc, char** argv) {
         return options.exitCode;
     }
 
+    if (!platformChosen(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
+        return 1;
+    }
+
+    qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const QString& message : startupLog) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
     QtDialogs dialogs;
     TApplication application(dialogs);
     application.Guard([&] {

@@ -182,6 +182,27 @@ void TFormMain::buildLayout() {
     Button2 = button(client, "Button2", 384, 328, "Set The Time", "Set the time now");
     Button4 = button(client, "Button4", 512, 328, "Hide", "Close this window");
 
+    // For the keyboard and screen readers: what each control is, the
+    // captions tied to their fields, Return on a focused push button.
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label7->setBuddy(Edit4);
+    const std::pair<QWidget*, const char*> names[] = {
+        {Edit1, "Host"},
+        {Edit2, "Port"},
+        {Edit4, "Seconds till timeout"},
+        {ComboBox1, "Time zone"},
+        {Image4, "Write to Horavane support"},
+        {Image3, "Horavane logo"},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setAccessibleName(QString::fromLatin1(name));
+    }
+    Image4->setAccessibleDescription(QString::fromLatin1(SupportAddress));
+    for (QPushButton* b : {Button2, Button3, Button4}) {
+        b->setAutoDefault(true);
+    }
+
     for (QWidget* caption : std::initializer_list<QWidget*>{
              Label1, Label2, Label7, CheckBox1, RadioButton1, RadioButton2, Label5, Label6}) {
         fitCaption(caption);

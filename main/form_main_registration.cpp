@@ -28,7 +28,10 @@ void TFormMain::RadioButton2Click() {
 }
 
 std::string TFormMain::LogonCommandLine() const {
-    return "\"" + m_services.programPath.toStdString() + "\" -HITHERE";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "x" + string.
+    std::string commandLine(1, '"');
+    commandLine.append(m_services.programPath.toStdString()).append("\" -HITHERE");
+    return commandLine;
 }
 
 void TFormMain::PutInRegistry() {

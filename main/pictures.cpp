@@ -14,23 +14,26 @@ static void registerPictures() {
     (void)registered;
 }
 
-QPixmap RenderSvg(const QString& resource, QSize size) {
+QPixmap RenderSvg(const QString& resource, QSize size, qreal ratio) {
     registerPictures();
-    QPixmap pixmap(size);
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(resource);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 
 namespace {
 
+// Every size a panel, a task switcher or a 2x screen asks for, rendered
+// from the drawing rather than scaled from a small picture.
 QIcon faceIcon(const QString& resource) {
     QIcon icon;
-    for (int side : {16, 32}) {
-        icon.addPixmap(RenderSvg(resource, QSize(side, side)));
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addPixmap(RenderSvg(resource, QSize(side, side), 1));
     }
     return icon;
 }
@@ -47,11 +50,12 @@ QIcon TrayIcon(bool active) {
 }
 
 QPixmap Logo(QSize size) {
-    return RenderSvg(QStringLiteral(":/horavane/icons/logo.svg"), size);
+    return RenderSvg(QStringLiteral(":/horavane/icons/logo.svg"), size, PictureRatio);
 }
 
 QPixmap Banner() {
-    QPixmap banner(425, 80);
+    QPixmap banner(QSize(425, 80) * PictureRatio);
+    banner.setDevicePixelRatio(PictureRatio);
     banner.fill(Qt::white);
     QPainter painter(&banner);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -8,14 +8,19 @@
 // writes to it.
 inline constexpr const char* SupportAddress = "support@horavane.example";
 
-// White clock face, two black hands, grey rim; 16 and 32 pixels.
+// The pictures are drawn at twice their size, sharp on 2x screens and
+// smoothly reduced on 1x ones.
+inline constexpr qreal PictureRatio = 2;
+
+// White clock face, two black hands, grey rim; 16 to 256 pixels.
 QIcon WindowIcon();
 // The same face with a green rim (active) or a red rim (suspended).
 QIcon TrayIcon(bool active);
-// An SVG picture from the program's resources rendered at `size`.
-QPixmap RenderSvg(const QString& resource, QSize size);
+// An SVG picture from the program's resources rendered at `size` (device-
+// independent pixels) for a device pixel ratio.
+QPixmap RenderSvg(const QString& resource, QSize size, qreal ratio);
 // The logo, a vector drawing.
 QPixmap Logo(QSize size);
-// 425 x 80: the program's name in large dark-blue letters, the support
+// 425 x 80 (device-independent): the program's name in large dark-blue letters, the support
 // address underlined beneath it.
 QPixmap Banner();

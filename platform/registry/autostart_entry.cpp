@@ -1,5 +1,7 @@
 #include "registry/autostart_entry.h"
 
+#include "registry/config_home.h"
+
 #include <QString>
 #include <cerrno>
 #include <cstdio>
@@ -51,11 +53,7 @@ std::string entryPath(const std::string& folder, const std::string& valueName) {
 } // namespace
 
 std::string DefaultAutostartFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        return std::string(xdg) + "/autostart";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/autostart";
+    return UserConfigHome() + "/autostart";
 }
 
 std::vector<std::string> RunCommandLineArguments(const std::string& commandLine) {

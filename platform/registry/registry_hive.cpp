@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "registry/autostart_entry.h"
+#include "registry/config_home.h"
 
 #include <algorithm>
 #include <cctype>
@@ -466,15 +467,7 @@ RegistryHive::RegistryHive(std::string path, std::string autostartFolder)
     : m_path(std::move(path)), m_autostartFolder(std::move(autostartFolder)) {}
 
 std::string RegistryHive::DefaultPath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".config";
-    }
-    return base + "/horavane/registry.db";
+    return UserConfigHome() + "/horavane/registry.db";
 }
 
 RegistryHive::FileState RegistryHive::State() const {

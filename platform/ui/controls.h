@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QStatusBar>
 
-// A picture that reports a click, with the hand cursor of a link.
+// A picture that reports a click, with the hand cursor of a link. It is a
+// link for the keyboard too: Tab reaches it, Space or Return opens it, and
+// a focus frame shows where the keyboard is.
 class TClickImage : public QLabel {
     Q_OBJECT
 
@@ -15,6 +17,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A status bar with one line of text across its whole width; each writer

@@ -26,13 +26,23 @@ check() { # expected-code expected-stdout-line expected-stderr-line args...
 }
 
 # No display needed for any of these.
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 check 0 "Usage: horavane [option]" "" --help
 check 0 "Usage: horavane [option]" "" -h
 check 0 "Horavane $version" "" --version
 check 2 "" "horavane: unknown option '--hlep'" --hlep
 check 2 "" "horavane: unknown option 'now'" now
 grep -q "Usage: horavane" "$work/err" || fail "no usage after the complaint"
+
+# No display: one line, exit 1, at once; an unreachable one: the platform's
+# own failure in one line.
+started=$(date +%s%N)
+check 1 "" "horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset)"
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$took" -lt 1000 ] || fail "took $took ms without a display"
+[ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line: $(cat "$work/err")"
+DISPLAY=:7977 check 1 "" "horavane: qt.qpa.xcb: could not connect to display :7977"
+[ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line: $(cat "$work/err")"
 
 # The hidden start runs and stays up, with no window to show; only in the
 # test sandbox, on the simulated clock.

@@ -144,8 +144,25 @@ TEST_F(FormMainTest, NoCaptionIsClipped) {
 
 TEST_F(FormMainTest, PicturesAreDrawn) {
     TFormMain& f = create();
-    EXPECT_EQ(Banner().size(), QSize(425, 80));
+    EXPECT_EQ(Banner().deviceIndependentSize(), QSizeF(425, 80));
+    EXPECT_EQ(Banner().devicePixelRatio(), 2) << "sharp on 2x screens";
     EXPECT_FALSE(f.Image3->pixmap().isNull());
+    // The 2x logo is the whole drawing at twice the detail, not a corner of
+    // it: reduced to 1x it matches the drawing rendered at 1x.
+    const QSize logo(97, 81);
+    const QImage sharp = Logo(logo).toImage().scaled(logo, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+    const QImage plain =
+        RenderSvg(QStringLiteral(":/horavane/icons/logo.svg"), logo, 1).toImage().convertToFormat(
+            sharp.format());
+    long long difference = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            difference += std::abs(qGray(sharp.pixel(x, y)) - qGray(plain.pixel(x, y))) +
+                          std::abs(qAlpha(sharp.pixel(x, y)) - qAlpha(plain.pixel(x, y)));
+        }
+    }
+    EXPECT_LT(difference / (logo.width() * logo.height()), 12);
     EXPECT_FALSE(f.Image4->pixmap().isNull());
     for (bool active : {true, false}) {
         const QIcon icon = TrayIcon(active);
@@ -364,6 +381,44 @@ TEST_F(FormMainTest, EditActionsFollowTheFocusedField) {
     EXPECT_TRUE(f.Undo1->isEnabled());
     f.Undo1->trigger();
     EXPECT_EQ(f.Edit2->text(), "13");
+}
+
+TEST_F(FormMainTest, KeyboardAndScreenReaders) {
+    TFormMain& f = create();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const std::pair<QWidget*, const char*> names[] = {
+        {f.Edit1, "Host"},
+        {f.Edit2, "Port"},
+        {f.Edit4, "Seconds till timeout"},
+        {f.ComboBox1, "Time zone"},
+        {f.Image4, "Write to Horavane support"},
+    };
+    for (const auto& [widget, name] : names) {
+        EXPECT_EQ(widget->accessibleName(), name);
+    }
+    EXPECT_EQ(f.Label1->buddy(), f.Edit1);
+    EXPECT_EQ(f.Label2->buddy(), f.Edit2);
+    EXPECT_EQ(f.Label7->buddy(), f.Edit4);
+
+    // Return on the focused "Set The Time" runs the command (here it stops
+    // at the missing zone).
+    f.Button2->setFocus();
+    QTest::keyClick(f.Button2, Qt::Key_Return);
+    EXPECT_EQ(traced("Button2Click"), 1);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text, "You must specify a time zone.");
+
+    // The banner link is in the Tab chain and opens with Space or Return.
+    bool reached = false;
+    for (QWidget* w = f.Edit1->nextInFocusChain(); w != f.Edit1; w = w->nextInFocusChain()) {
+        reached = reached || (w == f.Image4 && (w->focusPolicy() & Qt::TabFocus));
+    }
+    EXPECT_TRUE(reached);
+    f.Image4->setFocus();
+    QTest::keyClick(f.Image4, Qt::Key_Space);
+    QTest::keyClick(f.Image4, Qt::Key_Return);
+    EXPECT_EQ(urlOpener.opened.size(), 2u);
 }
 
 TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {

@@ -41,8 +41,11 @@ public:
             dd >= 1 && dd <= DaysInMonth(2000 + yy, mm)) {
             mjd = DaysFromCivil(2000 + yy, mm, dd) + 40587;
         }
-        return "\n" + std::to_string(mjd) + " " + date + " " + time + " 50 0 " +
-               std::to_string(health) + " 606.6 UTC(NIST) * \n";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely on "\n" + string.
+        std::string reply(1, '\n');
+        reply.append(std::to_string(mjd)).append(" ").append(date).append(" ").append(time);
+        reply.append(" 50 0 ").append(std::to_string(health)).append(" 606.6 UTC(NIST) * \n");
+        return reply;
     }
 
     explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),

@@ -124,7 +124,7 @@ TEST_F(HiveIntegrityTest, AKilledSaveLeavesOneWholeSave) {
         const pid_t child = spawn([this, round] {
             RegistryHive h(path());
             for (int i = 0; i < 100000; ++i) {
-                save(h, "r" + std::to_string(round) + "-" + std::to_string(i));
+                save(h, std::to_string(round) + "-" + std::to_string(i));
             }
             return 0;
         });

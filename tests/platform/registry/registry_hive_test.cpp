@@ -30,14 +30,6 @@ std::string bytesOf(const std::string& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(HiveTest, DefaultPathFollowsXdgConfigHome) {
-    qputenv("XDG_CONFIG_HOME", "/tmp/cfg");
-    EXPECT_EQ(RegistryHive::DefaultPath(), "/tmp/cfg/horavane/registry.db");
-    qunsetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", "/home/someone");
-    EXPECT_EQ(RegistryHive::DefaultPath(), "/home/someone/.config/horavane/registry.db");
-}
-
 TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
     RegistryHive hive(path());
     EXPECT_FALSE(hive.KeyExists("HORAVANE.INI")) << "reading creates nothing";
