@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <chrono>
 #include <exception>
+#include <map>
 #include <functional>
 #include <set>
 #include <string>
@@ -174,6 +176,8 @@ protected:
 
 private:
     QSize availableArea() const;
+    void waitForServersTurn(const std::string& host);
+    void reportClockOffset(std::int64_t offBy);
     void reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
@@ -197,4 +201,6 @@ private:
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
     bool m_setTimeRunning = false;
+    // When the last query to each server (by host name) ended.
+    std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
 };

@@ -7,13 +7,19 @@
 #include "history.h"
 #include "int_text.h"
 #include "reply_conversion.h"
+#include "shell/tray_shell.h"
+#include "ui/controls.h"
 #include "time_texts.h"
 #include "ui/dialogs.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace {
 
@@ -43,6 +49,22 @@ bool timeOutTooLarge(const QString& text) {
     }
     return false;
 }
+
+// NIST asks every client to leave at least this long between two queries to
+// one server, and may refuse those that do not.
+constexpr auto ServerQueryInterval = std::chrono::seconds(4);
+
+// Stamps the end of a query when it goes out of scope, however it ends.
+class QueryEnd {
+public:
+    explicit QueryEnd(std::chrono::steady_clock::time_point& end) : m_end(end) {}
+    ~QueryEnd() { m_end = std::chrono::steady_clock::now(); }
+    QueryEnd(const QueryEnd&) = delete;
+    QueryEnd& operator=(const QueryEnd&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point& m_end;
+};
 
 // Marks a set-time run in progress for its lifetime.
 class RunningFlag {
@@ -91,22 +113,66 @@ void TFormMain::Button2Click() {
     DaytimeClient1->Host = Edit1->text().toStdString();
     DaytimeClient1->Port = StrToInt(Edit2->text().toStdString());
 
-    const std::string reply = DaytimeClient1->GetTimeStr();
+    const std::string host = QString::fromStdString(DaytimeClient1->Host).toLower().toStdString();
+    waitForServersTurn(host);
+    std::string reply;
+    {
+        // The next query to this server counts from the end of this one,
+        // however it ends.
+        QueryEnd ended(m_lastQueryEnded[host]);
+        reply = DaytimeClient1->GetTimeStr();
+    }
     const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
 
     // The clock takes the instant the server named (UTC) in one write; the
     // chosen zone decides only what the window shows and stores. A date that
     // does not exist is refused here, before anything changes.
-    m_services.clock.SetTime(ReplyInstantMicros(reply));
+    const std::int64_t instant = ReplyInstantMicros(reply);
+    const std::int64_t offBy = instant - m_services.clock.NowMicros();
+    m_services.clock.SetTime(instant);
 
     ShowTime();
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
+    reportClockOffset(offBy);
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
     History.TodayDayMark = History.LastSetDayMark;
     DaytimeClient1->Disconnect();
+}
+
+void TFormMain::waitForServersTurn(const std::string& host) {
+    const auto last = m_lastQueryEnded.find(host);
+    if (last == m_lastQueryEnded.end()) {
+        return;
+    }
+    using namespace std::chrono;
+    const auto turn = last->second + ServerQueryInterval;
+    // Waits in the event loop, so the window stays live; the status bar
+    // counts the seconds down.
+    for (auto now = steady_clock::now(); now < turn; now = steady_clock::now()) {
+        const auto left = duration_cast<milliseconds>(turn - now).count();
+        const long long seconds = (left + 999) / 1000;
+        StatusBar1->setSimpleText(
+            QStringLiteral("Waiting %1 s before asking the server again").arg(seconds));
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setSingleShot(true);
+        connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        tick.start(static_cast<int>(left - (seconds - 1) * 1000));
+        loop.exec();
+    }
+}
+
+void TFormMain::reportClockOffset(std::int64_t offBy) {
+    const QString text = QString::fromStdString(ClockOffsetText(offBy));
+    Label4->setToolTip(text);
+    const std::int64_t seconds = ClockOffsetSeconds(offBy);
+    if (RadioButton1->isChecked() && (seconds > 2 || seconds < -2)) {
+        m_services.tray.ShowMessage(QStringLiteral("Horavane"), text);
+    }
 }
 
 void TFormMain::About1Click() {

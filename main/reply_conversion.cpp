@@ -3,6 +3,7 @@
 #include "clock/calendar.h"
 #include "errors.h"
 #include "int_text.h"
+#include "reply_trust.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ ReplyFields ReadReplyFields(std::string_view reply) {
 }
 
 std::int64_t ReplyInstantMicros(std::string_view reply) {
-    const ReplyFields f = ReadReplyFields(reply);
+    ReplyFields f = ReadReplyFields(reply);
+    CheckReplyTrust(reply, f);
     if (!exists(f)) {
         std::string sent;
         sent.append(fieldText(reply, 8)).append("-").append(fieldText(reply, 11));
@@ -135,7 +137,8 @@ std::int64_t ReplyInstantMicros(std::string_view reply) {
 }
 
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving) {
-    const ReplyFields f = ReadReplyFields(reply);
+    ReplyFields f = ReadReplyFields(reply);
+    CheckReplyTrust(reply, f);
     const std::int32_t year = f.year;
     const std::int32_t month = f.month;
     const std::int32_t day = f.day;

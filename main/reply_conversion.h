@@ -42,10 +42,11 @@ inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
 
 // Turns a NIST-layout daytime reply into local time for a zone `offsetHours`
 // from UTC, adding an hour of US daylight saving when `daylightSaving` is set
-// and the date falls inside it. Only the six two-digit fields at fixed
-// positions are read; values are not range-checked. Raises EConvertError for
-// the first field (year, month, day, hour, minute, second) that is not an
-// integer.
+// and the date falls inside it. The six two-digit fields at fixed positions
+// give the date and time; values are not range-checked. Raises EConvertError
+// for the first field (year, month, day, hour, minute, second) that is not an
+// integer, and Exception for a reply that cannot be trusted (reply_trust.h),
+// whose day number also settles the century.
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
 
 // The date and time fields of a reply as the server sent them (UTC), read

@@ -11,3 +11,5 @@ int DaysInMonth(int year, int month);
 int DayOfWeek(int year, int month, int day);
 // Days from 1970-01-01 to this date, proleptic Gregorian calendar.
 long long DaysFromCivil(int year, int month, int day);
+// The date `days` after 1970-01-01, proleptic Gregorian calendar.
+void CivilFromDays(long long days, int& year, int& month, int& day);

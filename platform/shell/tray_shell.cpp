@@ -113,3 +113,9 @@ bool QtTrayShell::GetCursorPos(QPoint& at) const {
 void QtTrayShell::PopupMenu(QMenu& menu, const QPoint& at) {
     menu.popup(at);
 }
+
+void QtTrayShell::ShowMessage(const QString& title, const QString& text) {
+    if (m_icon != nullptr && m_icon->isVisible()) {
+        m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+    }
+}

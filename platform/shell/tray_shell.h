@@ -64,6 +64,8 @@ public:
     virtual bool GetCursorPos(QPoint& at) const = 0;
     // Opens a menu with its top-left corner at a screen position.
     virtual void PopupMenu(QMenu& menu, const QPoint& at) = 0;
+    // A passing message from the icon; nothing when there is no icon.
+    virtual void ShowMessage(const QString& title, const QString& text) = 0;
 
     std::function<void(TMessage&)> OnMessage;
 };
@@ -80,6 +82,7 @@ public:
     bool IsAvailable() const override;
     bool GetCursorPos(QPoint& at) const override;
     void PopupMenu(QMenu& menu, const QPoint& at) override;
+    void ShowMessage(const QString& title, const QString& text) override;
 
 private:
     void deliver(int reason);

@@ -1,7 +1,9 @@
 #include "errors.h"
 #include "reply_conversion.h"
+#include "reply_trust.h"
 #include "server_time.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -11,9 +13,29 @@ constexpr int Atlantic = -4;
 constexpr int Eastern = -5;
 constexpr int Pacific = -8;
 
-// A reply in the NIST layout: line feed, MJD, date, UTC time, status fields.
-std::string nist(const char* date, const char* time) {
-    return std::string("\n51000 ") + date + " " + time + " 50 0 0   0.0 UTC(NIST) * \n";
+// A reply in the NIST layout: line feed, the day number of the date (in the
+// century given), date, UTC time, status fields with the health digit.
+std::string nist(const char* date, const char* time, const char* health = "0",
+                 int century = 2000, int dayShift = 0) {
+    int yy = 0;
+    int mm = 0;
+    int dd = 0;
+    long long mjd = 51000;
+    if (std::sscanf(date, "%2d-%2d-%2d", &yy, &mm, &dd) == 3 && mm >= 1 && mm <= 12 && dd >= 1 &&
+        dd <= DaysInMonth(century + yy, mm)) {
+        mjd = ModifiedJulianDate(century + yy, mm, dd) + dayShift;
+    }
+    std::string reply(1, '\n');
+    reply.append(std::to_string(mjd)).append(" ").append(date).append(" ").append(time);
+    reply.append(" 50 0 ").append(health).append("   0.0 UTC(NIST) * \n");
+    return reply;
+}
+
+// The same fields without NIST's marker: nothing after them is judged.
+std::string plain(const char* date, const char* time, const char* health) {
+    std::string reply("\n51000 ");
+    reply.append(date).append(" ").append(time).append(" 50 0 ").append(health).append(" 0.0 *\n");
+    return reply;
 }
 
 struct Case {
@@ -192,6 +214,53 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
                           " " + c.time);
         }
     }
+}
+
+TEST(ConvertReply, SetsOnlyFromARepliesThatCanBeTrusted) {
+    const std::string unhealthy =
+        "The time server reports that its time cannot be trusted now (health code ";
+    const std::string tail = "). The clock was not set; try again later or choose another server.";
+    struct Trust {
+        const char* what;
+        std::string reply;
+        std::string refusal; // "" when the reply is used
+        ServerTime expected;
+    };
+    const Trust cases[] = {
+        {"health 0", nist("26-12-17", "12:00:00", "0"), "", at(2026, 12, 17, 7, 0, 0)},
+        {"health 1: within 5 s", nist("26-12-17", "12:00:00", "1"), "", at(2026, 12, 17, 7, 0, 0)},
+        {"health 2", nist("26-12-17", "12:00:00", "2"), unhealthy + "2" + tail, {}},
+        {"health 3", nist("26-12-17", "12:00:00", "3"), unhealthy + "3" + tail, {}},
+        {"health 4", nist("26-12-17", "12:00:00", "4"), unhealthy + "4" + tail, {}},
+        {"health missing", "\n61391 26-12-17 12:00:00 UTC(NIST) *\n",
+         unhealthy + "none" + tail, {}},
+        {"no NIST marker, odd health", plain("26-12-17", "12:00:00", "7"), "",
+         at(2026, 12, 17, 7, 0, 0)},
+        {"day number one day off", nist("26-12-17", "12:00:00", "0", 2000, 1),
+         "The time server's reply contradicts itself (day number 61392 is not 26-12-17). The "
+         "clock was not set.",
+         {}},
+        {"year 99 whose day number names 1999", nist("99-06-15", "12:00:00", "0", 1900), "",
+         at(1999, 6, 15, 7, 0, 0)},
+        {"year 99 whose day number names 2099", nist("99-06-15", "12:00:00", "0", 2000), "",
+         at(2099, 6, 15, 7, 0, 0)},
+        {"today", nist("26-12-17", "03:10:00"), "", at(2026, 12, 16, 22, 10, 0)},
+    };
+    for (const auto& c : cases) {
+        try {
+            const ServerTime got = ConvertReply(c.reply, Eastern, false);
+            EXPECT_EQ(c.refusal, "") << c.what;
+            EXPECT_EQ(ShowServerTime(got), ShowServerTime(c.expected)) << c.what;
+            EXPECT_NO_THROW(ReplyInstantMicros(c.reply)) << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.refusal) << c.what;
+        }
+    }
+    // The instant follows the day number's century too.
+    EXPECT_EQ(ReplyInstantMicros(nist("99-06-15", "12:00:00", "0", 1900)),
+              UtcMicros(1999, 6, 15, 12, 0, 0));
+    EXPECT_EQ(ModifiedJulianDate(2026, 12, 17), 61391);
+    EXPECT_EQ(ModifiedJulianDate(1858, 11, 17), 0);
 }
 
 TEST(ConvertReply, TimeZoneChoiceIsTheSevenZones) {

@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -149,8 +152,9 @@ TEST_F(SetTimeTest, TimeOutText) {
          "error: The time-out must be at most 2147483 seconds."},
     };
     Server server;
-    TFormMain& f = ready(server.port());
     for (const auto& c : cases) {
+        // A window of its own each time: no wait for the server's turn.
+        TFormMain& f = ready(server.port());
         dialogs.shown.clear();
         clock.writes.clear();
         f.DaytimeClient1->TimeOut = -7;
@@ -243,6 +247,10 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
          "The time server sent a date that does not exist: 00-13-05 12:00:00"},
         {"February 30", Server::Mode::Reply, Server::NistReply("01-02-30", "12:00:00"), false, "",
          "The time server sent a date that does not exist: 01-02-30 12:00:00"},
+        {"server unhealthy", Server::Mode::Reply, Server::NistReply("00-07-17", "02:09:33", 3),
+         false, "",
+         "The time server reports that its time cannot be trusted now (health code 3). The clock "
+         "was not set; try again later or choose another server."},
     };
     for (const auto& c : cases) {
         std::uint16_t port = 0;
@@ -370,6 +378,67 @@ TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
     EXPECT_GE(now, replyInstant);
     EXPECT_LE(now, replyInstant + 2000000);
     EXPECT_EQ(f.Label3->text().left(19), "07/16/2000   9:09:3");
+}
+
+TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
+    Server server;
+    TFormMain& f = ready(server.port());
+    click(f);
+    ASSERT_EQ(clock.writes.size(), 1u);
+    const auto firstEnded = Server::Clock::now();
+    QTest::qWait(1000);
+
+    // Meanwhile another name for another server is asked at once.
+    f.Edit1->setText("time.test");
+    const auto otherStarted = Server::Clock::now();
+    click(f);
+    ASSERT_EQ(server.acceptTimes().size(), 2u);
+    EXPECT_LT(server.acceptTimes()[1] - otherStarted, std::chrono::milliseconds(1500));
+
+    // The same server again: the run waits out its turn, with the window live.
+    f.Edit1->setText("127.0.0.1");
+    std::vector<QString> seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { seen.push_back(f.StatusBar1->SimpleText()); });
+    watcher.start(300);
+    click(f);
+    watcher.stop();
+    const auto accepted = server.acceptTimes();
+    ASSERT_EQ(accepted.size(), 3u);
+    EXPECT_GE(accepted[2] - firstEnded, std::chrono::milliseconds(3900))
+        << "asked again before its turn";
+    EXPECT_EQ(clock.writes.size(), 3u);
+    EXPECT_NE(std::find(seen.begin(), seen.end(),
+                        QStringLiteral("Waiting 3 s before asking the server again")),
+              seen.end())
+        << "the window answered and counted down";
+}
+
+TEST_F(SetTimeTest, TheLastSetLabelSaysHowFarTheClockWasOff) {
+    struct Case {
+        std::int64_t clockAt; // the clock's reading less the server's, microseconds
+        const char* tip;
+        bool message; // in the daily mode, shown from the tray
+    };
+    const Case cases[] = {
+        {-5000000, "The clock was 5 s slow before this setting", true},
+        {3000000, "The clock was 3 s fast before this setting", true},
+        {2000000, "The clock was 2 s fast before this setting", false},
+        {0, "The clock was right to the second", false},
+    };
+    Server server;
+    for (const auto& c : cases) {
+        TFormMain& f = ready(server.port());
+        f.RadioButton1->click(); // the daily mode: the tray icon is up
+        tray.messages.clear();
+        clock.now = replyInstant + c.clockAt;
+        click(f);
+        EXPECT_EQ(f.Label4->toolTip().toStdString(), c.tip);
+        EXPECT_EQ(tray.messages.size(), c.message ? 1u : 0u) << c.tip;
+        if (c.message) {
+            EXPECT_EQ(tray.messages[0], std::string("Horavane: ") + c.tip);
+        }
+    }
 }
 
 TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {

@@ -62,4 +62,19 @@ TEST(TimeTexts, LastSetDayMarkIsTheWholeDate) {
     }
 }
 
+TEST(TimeTexts, ClockOffsetToTheSecond) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {5000000, "The clock was 5 s slow before this setting"},
+        {-3000000, "The clock was 3 s fast before this setting"},
+        {499999, "The clock was right to the second"},
+        {-499999, "The clock was right to the second"},
+        {500000, "The clock was 1 s slow before this setting"},
+        {-1500000, "The clock was 2 s fast before this setting"},
+        {0, "The clock was right to the second"},
+    };
+    for (const auto& [offset, text] : cases) {
+        EXPECT_EQ(ClockOffsetText(offset), text) << offset;
+    }
+}
+
 } // namespace

@@ -120,6 +120,11 @@ public:
         return cursorKnown;
     }
     void PopupMenu(QMenu& menu, const QPoint& at) override { popups.push_back({&menu, at}); }
+    void ShowMessage(const QString& title, const QString& text) override {
+        if (present) {
+            messages.push_back((title + QStringLiteral(": ") + text).toStdString());
+        }
+    }
 
     // A mouse action on the icon, as the shell reports it.
     void mouse(std::uint32_t message) {
@@ -137,6 +142,7 @@ public:
     bool cursorKnown = true;
     QPoint cursor{700, 500};
     std::vector<std::pair<QMenu*, QPoint>> popups;
+    std::vector<std::string> messages;
 };
 
 class FakeUrlOpener : public UrlOpener {
