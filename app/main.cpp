@@ -10,6 +10,7 @@
 #include "start_options.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/single_instance.h"
 #include "ui/url_opener.h"
 
 #include <QApplication>
@@ -64,6 +65,14 @@ bool platformChosen(int argc, char** argv) {
     return false;
 }
 
+// The daily timer's first tick: 15 minutes. HORAVANE_TEST_FIRST_DAILY_TICK_MS
+// shortens it for the end-to-end tests only (1 ms to 15 minutes).
+int firstDailyTickMs() {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("HORAVANE_TEST_FIRST_DAILY_TICK_MS", &ok);
+    return ok && wanted >= 1 && wanted <= 900000 ? wanted : 900000;
+}
+
 // The running program's own file, as the system reports it.
 QString ProgramPath() {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -92,6 +101,19 @@ int main(int argc, char** argv) {
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
+    // A hidden program must not end when its last dialog closes; it ends
+    // through its shut-down sequence.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One copy per user: a later start hands its request to the running
+    // copy, which shows its window for a plain start.
+    SingleInstance instance(QStringLiteral("horavane"));
+    if (!instance.becomeFirst()) {
+        instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
+                                            : QByteArrayLiteral("show"));
+        return 0;
+    }
+
     QtDialogs dialogs;
     TApplication application(dialogs);
     application.Guard([&] {
@@ -110,9 +132,17 @@ int main(int argc, char** argv) {
         }
 
         TFormMain FormMain(Services{application, dialogs, *clock, resolver, urlOpener, hive, tray,
-                                    ProgramPath(), arguments, {}});
+                                    ProgramPath(), arguments, firstDailyTickMs(), {}});
+        instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
+            if (request == "show") {
+                application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
+            }
+        };
         dialogs.setParent(&FormMain);
-        QApplication::exec();
+        if (!application.Terminated()) {
+            QApplication::exec();
+        }
+        instance.OnRequest = nullptr;
         dialogs.setParent(nullptr);
     });
     return 0;

@@ -53,6 +53,9 @@ TFormMain::TFormMain(Services services, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+    // The window's destruction runs the shut-down sequence once more; on an
+    // orderly end it finds the icon gone and the client released.
+    runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
     m_services.tray.OnMessage = nullptr;
 }
 
@@ -147,10 +150,17 @@ void TFormMain::bindClient() {
 void TFormMain::FormCreate() {
     const QString first = m_services.arguments.value(0);
     if (!first.isEmpty()) {
-        // Started from the logon list (any parameter counts): stay hidden in
-        // the daily mode. The daily radio button itself is not chosen here.
+        // Started from the logon list: hidden, in the daily mode. The stored
+        // settings are applied at once, as the first showing would, so the
+        // scheduler, a set-time run and a shut-down all work on the user's
+        // settings; then the daily choice is made, which runs its handler
+        // (tray icon, logon entry) once in all.
         hide();
-        runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
+        m_activatedOnce = true;
+        runGuarded("FormActivate", [this] { FormActivate(); });
+        if (!RadioButton1->isChecked()) {
+            RadioButton1->setChecked(true);
+        }
         if (!m_services.tray.IsAvailable()) {
             // Hidden with no notification area there would be no way back
             // to the program: it shows its window instead.

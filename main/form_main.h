@@ -16,7 +16,9 @@
 class ClassicTimer;
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
+class QEventLoop;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -160,6 +162,8 @@ public:
     void Button4Click();
     void Shutdown1Click();
     void ShutDown3Click();
+    // Another start of the program asked for the window.
+    void ShowRequestedByAnotherStart();
 
     // The outer size: the window with its menu bar and status bar.
     QSize outerSize() const;
@@ -173,11 +177,14 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QSize availableArea() const;
     void waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
+    void showFromTray();
+    void runShutDownSequence();
     void reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
@@ -201,6 +208,10 @@ private:
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
     bool m_setTimeRunning = false;
+    bool m_shuttingDown = false;
+    bool m_closingForShutDown = false;
+    // The wait for a server's turn, while one runs.
+    QEventLoop* m_waitLoop = nullptr;
     // When the last query to each server (by host name) ended.
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
 };

@@ -37,7 +37,11 @@ void TFormMain::DaytimeClient1InvalidHost(bool& handled) {
         return;
     }
     // The typed host serves this query only: the host field keeps its text,
-    // and so do the saved settings.
+    // and so do the saved settings. A shut-down during the dialog has
+    // released the client and cancelled the query.
+    if (DaytimeClient1.isNull() || m_shuttingDown) {
+        return;
+    }
     DaytimeClient1->Host = host.toStdString();
     handled = true;
 }

@@ -217,7 +217,7 @@ void TFormMain::buildLayout() {
 
     Timer1 = new ClassicTimer(1000, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer2 = new ClassicTimer(900000, this);
+    Timer2 = new ClassicTimer(m_services.firstDailyTickMs, this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
 }
 

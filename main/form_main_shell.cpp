@@ -1,11 +1,139 @@
-// The application shell: daily scheduler, hiding, showing and shut-down.
-// These handlers are bound now; what they do arrives with the scheduler.
+// The application shell: the daily scheduler, hiding and showing the window,
+// and the shut-down sequence.
 
+#include "daytime_client.h"
+#include "errors.h"
 #include "form_main.h"
+#include "history.h"
+#include "scheduler_rules.h"
+#include "shell/tray_shell.h"
+#include "time_texts.h"
+#include "ui/application.h"
+#include "ui/classic_timer.h"
+#include "ui/controls.h"
 
-void TFormMain::Timer2Timer() {}
-void TFormMain::Properties1Click() {}
-void TFormMain::PopupMenu1Popup() {}
-void TFormMain::Button4Click() {}
-void TFormMain::Shutdown1Click() {}
-void TFormMain::ShutDown3Click() {}
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMenu>
+#include <QRadioButton>
+
+void TFormMain::Timer2Timer() {
+    SchedulerInputs in;
+    in.dailyChosen = RadioButton1->isChecked();
+    in.active = autoSetActive != 0;
+    // Today's mark from the clock itself: the clock display runs once a day
+    // while the window is hidden, so its mark may be a day behind.
+    History.TodayDayMark = TodayDayMark(m_services.clock.GetLocalTime());
+    in.todayMark = History.TodayDayMark;
+    in.lastSetMark = History.LastSetDayMark;
+    const SchedulerStep step = NextSchedulerStep(in, [this] {
+        return DaytimeClient1.isNull() ? std::string() : DaytimeClient1->GetLocalIP();
+    });
+    if (step.runCommand) {
+        // What the command raises ends the tick here, and the interval stays.
+        Button2Click();
+    }
+    Timer2->setInterval(step.nextIntervalMs);
+}
+
+void TFormMain::Button4Click() {
+    if (RadioButton2->isChecked()) {
+        close();
+        return;
+    }
+    SetHistory();
+    if (!m_services.tray.IsAvailable()) {
+        // No notification area to come back from: the window stays.
+        StatusBar1->setSimpleText(QStringLiteral(
+            "This desktop has no notification area; Horavane keeps its window open"));
+        return;
+    }
+    Timer1->setInterval(86400000);
+    hide();
+}
+
+void TFormMain::Properties1Click() {
+    if (isVisible()) {
+        Button4Click();
+        return;
+    }
+    showFromTray();
+}
+
+void TFormMain::showFromTray() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    Timer1->setInterval(1000);
+    show();
+    raise();
+    activateWindow();
+    if (autoSetActive == 0) {
+        StatusBar1->setSimpleText(QStringLiteral("Automatic time setting is suspended"));
+    }
+}
+
+void TFormMain::ShowRequestedByAnotherStart() {
+    if (m_shuttingDown) {
+        return;
+    }
+    if (!isVisible()) {
+        showFromTray();
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void TFormMain::PopupMenu1Popup() {
+    Properties1->setText(isVisible() ? QStringLiteral("Hide") : QStringLiteral("Properties"));
+}
+
+void TFormMain::Shutdown1Click() {
+    runShutDownSequence();
+}
+
+void TFormMain::ShutDown3Click() {
+    runShutDownSequence();
+}
+
+void TFormMain::runShutDownSequence() {
+    m_shuttingDown = true;
+    // A query still waiting ends first, quietly: its run sees the shut-down
+    // and reports nothing.
+    if (!DaytimeClient1.isNull()) {
+        DaytimeClient1->Cancel();
+    }
+    if (m_waitLoop != nullptr) {
+        m_waitLoop->quit();
+    }
+    NotifyTray(NIM_DELETE);
+    // A save that fails is reported, and the program still ends: there must
+    // always be a way out.
+    try {
+        SetHistory();
+    } catch (const std::exception& e) {
+        m_services.application.HandleException(e);
+    }
+    if (!DaytimeClient1.isNull()) {
+        TDaytimeClient* client = DaytimeClient1;
+        DaytimeClient1 = nullptr;
+        client->Release();
+    }
+    m_closingForShutDown = true;
+    close();
+    m_services.application.Terminate();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!m_closingForShutDown) {
+        // The close box, or "Hide" in the "Only when asked" mode: the
+        // program ends, with the sequence run once here.
+        runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <QComboBox>
@@ -81,9 +82,15 @@ private:
 } // namespace
 
 void TFormMain::Button2Click() {
+    // The client may be released by a shut-down while this run waits; the
+    // run then ends quietly, and only this pointer knows whether it is gone.
+    const QPointer<TDaytimeClient> client = DaytimeClient1;
+    if (client.isNull() || m_shuttingDown) {
+        return;
+    }
     // A second run while one waits for the server (or for the clock) would
     // reconfigure the client under the running query.
-    if (m_setTimeRunning || DaytimeClient1->IsConnected()) {
+    if (m_setTimeRunning || client->IsConnected()) {
         m_services.dialogs.errorBox(
             QStringLiteral("You must wait until your connection is\n reset with the server and "
                            "try again."));
@@ -97,30 +104,38 @@ void TFormMain::Button2Click() {
     const int zone = ComboBox1->currentIndex();
     if (zone < 0 || zone >= static_cast<int>(TimeZoneChoice.size())) {
         m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone."));
-        DaytimeClient1->Disconnect();
+        client->Disconnect();
         return;
     }
     if (timeOutTooLarge(Edit4->text())) {
         m_services.dialogs.errorBox(
             QStringLiteral("The time-out must be at most %1 seconds.").arg(MaxTimeOutSeconds));
-        DaytimeClient1->Disconnect();
+        client->Disconnect();
         return;
     }
     const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
 
-    DaytimeClient1->ReportLevel = 2;
-    DaytimeClient1->TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
-    DaytimeClient1->Host = Edit1->text().toStdString();
-    DaytimeClient1->Port = StrToInt(Edit2->text().toStdString());
+    client->ReportLevel = 2;
+    client->TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
+    client->Host = Edit1->text().toStdString();
+    client->Port = StrToInt(Edit2->text().toStdString());
 
-    const std::string host = QString::fromStdString(DaytimeClient1->Host).toLower().toStdString();
-    waitForServersTurn(host);
+    const std::string host = QString::fromStdString(client->Host).toLower().toStdString();
     std::string reply;
-    {
+    try {
+        waitForServersTurn(host);
         // The next query to this server counts from the end of this one,
         // however it ends.
         QueryEnd ended(m_lastQueryEnded[host]);
-        reply = DaytimeClient1->GetTimeStr();
+        reply = client->GetTimeStr();
+    } catch (const Exception&) {
+        if (m_shuttingDown) {
+            return; // cancelled by the shut-down: nothing to report
+        }
+        throw;
+    }
+    if (m_shuttingDown || client.isNull()) {
+        return;
     }
     const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
 
@@ -139,7 +154,9 @@ void TFormMain::Button2Click() {
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
     History.TodayDayMark = History.LastSetDayMark;
-    DaytimeClient1->Disconnect();
+    if (!client.isNull()) {
+        client->Disconnect();
+    }
 }
 
 void TFormMain::waitForServersTurn(const std::string& host) {
@@ -152,6 +169,9 @@ void TFormMain::waitForServersTurn(const std::string& host) {
     // Waits in the event loop, so the window stays live; the status bar
     // counts the seconds down.
     for (auto now = steady_clock::now(); now < turn; now = steady_clock::now()) {
+        if (m_shuttingDown) {
+            throw ESockError("Connection Canceled");
+        }
         const auto left = duration_cast<milliseconds>(turn - now).count();
         const long long seconds = (left + 999) / 1000;
         StatusBar1->setSimpleText(
@@ -162,7 +182,9 @@ void TFormMain::waitForServersTurn(const std::string& host) {
         tick.setSingleShot(true);
         connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
         tick.start(static_cast<int>(left - (seconds - 1) * 1000));
+        m_waitLoop = &loop;
         loop.exec();
+        m_waitLoop = nullptr;
     }
 }
 

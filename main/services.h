@@ -25,6 +25,9 @@ struct Services {
     QString programPath;
     // The command-line parameters, the program's name not included.
     QStringList arguments;
+    // When the daily timer first ticks after start; 15 minutes but in the
+    // end-to-end tests.
+    int firstDailyTickMs = 900000;
     // Called with each handler's name as the guard runs it (diagnostics and
     // tests); may be empty.
     std::function<void(const char*)> trace;

@@ -1,25 +1,84 @@
 #include "net/host_resolver.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QHostInfo>
+#include <QObject>
 #include <arpa/inet.h>
+#include <map>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+// What the lookup threads share with the resolver. A thread that finishes
+// after the resolver is gone finds no receiver and ends quietly.
+struct QtHostResolver::Shared {
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+    int nextId = 1;
+    std::map<int, Callback> pending;
+};
+
+QtHostResolver::QtHostResolver() : m_shared(std::make_shared<Shared>()), m_receiver(new QObject) {
+    m_shared->receiver = m_receiver.get();
+}
+
+QtHostResolver::~QtHostResolver() {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->receiver = nullptr;
+    m_shared->pending.clear();
+}
 
 int QtHostResolver::lookup(const std::string& name, Callback callback) {
-    return QHostInfo::lookupHost(QString::fromStdString(name), QCoreApplication::instance(),
-                                 [callback](const QHostInfo& info) {
-                                     if (info.error() == QHostInfo::NoError) {
-                                         for (const QHostAddress& a : info.addresses()) {
-                                             if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                                                 callback(true, htonl(a.toIPv4Address()));
-                                                 return;
-                                             }
-                                         }
-                                     }
-                                     callback(false, 0);
-                                 });
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        id = m_shared->nextId++;
+        m_shared->pending[id] = std::move(callback);
+    }
+    // The system's resolver blocks, so it runs on a thread of its own; the
+    // thread is detached, so a lookup still running never holds up the
+    // program's exit.
+    std::thread([shared = m_shared, id, name] {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* result = nullptr;
+        bool ok = false;
+        std::uint32_t address = 0;
+        if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
+            address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+            ok = true;
+        }
+        if (result != nullptr) {
+            ::freeaddrinfo(result);
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->receiver == nullptr) {
+            return;
+        }
+        // The answer arrives through the event loop, on the UI thread.
+        QMetaObject::invokeMethod(
+            shared->receiver,
+            [shared, id, ok, address] {
+                Callback callback;
+                {
+                    std::lock_guard<std::mutex> inner(shared->mutex);
+                    const auto it = shared->pending.find(id);
+                    if (it == shared->pending.end()) {
+                        return; // aborted
+                    }
+                    callback = std::move(it->second);
+                    shared->pending.erase(it);
+                }
+                callback(ok, address);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return id;
 }
 
 void QtHostResolver::abort(int id) {
-    QHostInfo::abortHostLookup(id);
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->pending.erase(id);
 }

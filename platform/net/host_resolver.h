@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+class QObject;
 
 // Asynchronous name lookup. The socket layer asks for one IPv4 address of a
 // host name and waits for the answer in the event loop, so the resolver must
@@ -20,10 +23,21 @@ public:
     virtual void abort(int id) = 0;
 };
 
-// The program's resolver: QHostInfo, which asks the system's resolver on a
-// worker thread and answers through the event loop.
+// The program's resolver: the system's resolver (getaddrinfo) on a thread of
+// its own per lookup, answering through the event loop. Unlike QHostInfo's
+// thread pool, a lookup still running does not hold the program's exit.
 class QtHostResolver : public HostResolver {
 public:
+    QtHostResolver();
+    ~QtHostResolver() override;
+    QtHostResolver(const QtHostResolver&) = delete;
+    QtHostResolver& operator=(const QtHostResolver&) = delete;
+
     int lookup(const std::string& name, Callback callback) override;
     void abort(int id) override;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QObject> m_receiver;
 };

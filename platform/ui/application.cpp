@@ -31,3 +31,8 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
         }
     }
 }
+
+void TApplication::Terminate() {
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}

@@ -18,6 +18,11 @@ public:
     void setTitle(const QString& title);
     bool ShowMainForm = true;
 
+    // Ends the message loop: the program then ends, whether or not its
+    // window was ever shown.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
     // Shows the error's message in the standard error box.
     void HandleException(const std::exception& e);
     // Runs fn; whatever it throws ends in the standard error box.
@@ -26,4 +31,5 @@ public:
 private:
     Dialogs& m_dialogs;
     QString m_title;
+    bool m_terminated = false;
 };

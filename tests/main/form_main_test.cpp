@@ -301,10 +301,12 @@ TEST_F(FormMainTest, ButtonsAndRadioButtonsReachTheirHandlers) {
 }
 
 TEST_F(FormMainTest, HiddenStartRunsTheDailyHandler) {
-    TFormMain& f = create({QStringLiteral("-anything")});
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(traced("RadioButton1Click"), 1);
-    EXPECT_TRUE(f.RadioButton2->isChecked()) << "the daily choice is not made by a hidden start";
+    EXPECT_TRUE(f.RadioButton1->isChecked()) << "a logon start is the daily mode";
+    EXPECT_TRUE(tray.present);
+    EXPECT_NE(autoSetActive, 0);
 }
 
 TEST_F(FormMainTest, ShownStartAndFirstActivationOnly) {

@@ -77,6 +77,7 @@ TEST_F(SettingsTest, ApplyStep) {
         {"True is not true", {{"DST", "True"}, {"Daily", "True"}}, -1, -1, false, false, ""},
     };
     for (const auto& c : cases) {
+        form.reset(); // its shut-down saves; the stored values below come after
         configHome.remove();
         ASSERT_TRUE(QDir().mkpath(configHome.path()));
         dialogs.shown.clear();
@@ -116,6 +117,7 @@ TEST_F(SettingsTest, ADamagedValueStopsNothingElse) {
         {"6\x01", "'6\\x01' is not a valid integer value"},
     };
     for (const auto& c : cases) {
+        form.reset(); // its shut-down saves; the stored values below come after
         store("Width", c.width);
         store("Height", "450");
         store("Host", "stored.example");
@@ -155,15 +157,31 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeLeavesOnlyItsControlAlone) {
     EXPECT_EQ(f.Edit4->text(), "99");
 }
 
-TEST_F(SettingsTest, NoSaveBeforeTheSettingsWereShown) {
-    store("Daily", "true");
-    store("Host", "mine.example");
-    HiveInspector db(hive.path());
-    const auto before = db.rows("SELECT name, type, hex(data) FROM reg_values WHERE key_path = 'HORAVANE.INI\\All' ORDER BY name");
-    TFormMain& f = create({QStringLiteral("-HITHERE")}); // hidden, design values in the fields
-    f.SetHistory();
-    EXPECT_EQ(db.rows("SELECT name, type, hex(data) FROM reg_values WHERE key_path = 'HORAVANE.INI\\All' ORDER BY name"), before);
-    EXPECT_FALSE(f.settingsShown());
+TEST_F(SettingsTest, AHiddenStartAppliesTheStoredSettingsSoASaveKeepsThem) {
+    for (const char* daily : {"true", "false"}) {
+        form.reset();
+        trace.clear();
+        store("Daily", daily);
+        store("Host", "mine.example");
+        store("TimeZone", "3");
+        TFormMain& f = create({QStringLiteral("-HITHERE")});
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.settingsShown()) << daily;
+        EXPECT_EQ(f.Edit1->text(), "mine.example") << daily;
+        EXPECT_EQ(f.ComboBox1->currentIndex(), 3) << daily;
+        // The logon start is the daily mode, whatever the stored value says;
+        // its handler runs once in all.
+        EXPECT_TRUE(f.RadioButton1->isChecked()) << daily;
+        EXPECT_EQ(traced("RadioButton1Click"), 1) << daily;
+        f.SetHistory();
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.value("Host"), std::string("mine.example") + '\0') << daily;
+        EXPECT_EQ(db.value("TimeZone"), std::string("3") + '\0') << daily;
+        EXPECT_EQ(db.value("Daily"), std::string("true") + '\0') << daily;
+        // Showing the window later applies nothing again.
+        f.show();
+        EXPECT_EQ(traced("FormActivate"), 1) << daily;
+    }
 }
 
 TEST_F(SettingsTest, SaveAfterAStoppedApplyRepairsTheSize) {
@@ -333,6 +351,7 @@ TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {
          }},
     };
     for (const auto& c : cases) {
+        form.reset(); // its shut-down saves; the stored values below come after
         store("Width", c.width);
         store("Height", c.height);
         dialogs.shown.clear();

@@ -78,6 +78,7 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
          "mod- mod-"},
     };
     for (const auto& c : cases) {
+        form.reset();
         autoSetActive = 0;
         tray = FakeTrayShell{};
         TFormMain& f = create();
@@ -202,6 +203,7 @@ TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
     EXPECT_EQ(f.StatusBar1->SimpleText(),
               "This desktop has no notification area; Horavane keeps its window open");
 
+    form.reset();
     tray = FakeTrayShell{};
     TFormMain& hidden = create({QStringLiteral("-HITHERE")});
     EXPECT_FALSE(hidden.isVisible()) << "with a notification area it stays hidden";

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -439,18 +440,23 @@ TEST(LocalAddress, OnlyLoopbackGivesTheLoopbackAddress) {
     EXPECT_EQ(client.GetLocalIP(), "127.0.0.1");
 }
 
-TEST(LocalAddress, AnInterfaceThatIsUpGivesItsAddress) {
-    if (!InTestSandbox()) {
+TEST(LocalAddress, AnInterfaceThatIsUpAndRunningGivesItsAddress) {
+    if (!InTestSandbox() || !IntoOwnNetworkNamespace()) {
         GTEST_SKIP() << "changes interfaces; runs only in the test sandbox";
     }
-    ASSERT_EQ(std::system("ip link add v0 type veth peer name v1 && "
-                          "ip addr add 10.213.0.1/24 dev v0 && "
-                          "ip link set v0 up && ip link set v1 up"),
-              0);
     FakeResolver resolver;
     TDaytimeClient client(resolver);
+    // Up, but its peer is down: no carrier, no network.
+    ASSERT_EQ(std::system("ip link add v0 type veth peer name v1 && "
+                          "ip addr add 10.213.0.1/24 dev v0 && ip link set v0 up"),
+              0);
+    EXPECT_EQ(client.GetLocalIP(), "127.0.0.1");
+    ASSERT_EQ(std::system("ip link set v1 up"), 0);
+    // The carrier comes up with the peer.
+    for (int i = 0; i < 50 && client.GetLocalIP() == "127.0.0.1"; ++i) {
+        QTest::qWait(20);
+    }
     EXPECT_EQ(client.GetLocalIP(), "10.213.0.1");
-    EXPECT_EQ(std::system("ip link del v0"), 0);
 }
 
 } // namespace

@@ -29,6 +29,10 @@ protected:
         autoSetActive = 0;
     }
 
+    // The window goes first: its destruction runs the shut-down sequence,
+    // which still reports to the fakes and the trace.
+    ~FormFixture() override { form.reset(); }
+
     std::string autostartFolder() const { return configHome.path().toStdString() + "/autostart"; }
 
     // Creates the window with these command-line parameters.
@@ -36,7 +40,7 @@ protected:
         form.reset();
         form = std::make_unique<TFormMain>(Services{application, dialogs, *clockInUse, resolver,
                                                     urlOpener, hive, tray, programPath, arguments,
-                                                    [this](const char* name) {
+                                                    900000, [this](const char* name) {
                                                         trace.emplace_back(name);
                                                     }});
         return *form;

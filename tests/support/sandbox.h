@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
+#include <sched.h>
 #include <string>
 
 // True inside the test sandbox: a user namespace that maps root onto an
@@ -31,4 +33,10 @@ inline bool InTestSandbox() {
         }
     }
     return userNamespace && interfaces >= 1 && onlyLoopback;
+}
+
+// Moves this test process into a network namespace of its own with loopback
+// up, so interfaces it adds are seen by no other test running beside it.
+inline bool IntoOwnNetworkNamespace() {
+    return ::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0;
 }

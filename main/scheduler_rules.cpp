@@ -1,0 +1,13 @@
+#include "scheduler_rules.h"
+
+SchedulerStep NextSchedulerStep(const SchedulerInputs& in,
+                                const std::function<std::string()>& localAddress) {
+    if (!in.dailyChosen || !in.active || in.todayMark == in.lastSetMark) {
+        return {false, NothingDueIntervalMs};
+    }
+    const std::string address = localAddress();
+    if (address.empty() || address == "127.0.0.1") {
+        return {false, NoNetworkIntervalMs};
+    }
+    return {true, AfterCommandIntervalMs};
+}

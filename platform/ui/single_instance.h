@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+// One copy of the program per user. The first copy holds a lock file in the
+// user's runtime folder and listens on a local socket beside it; a later
+// copy hands its request to the first and ends. A lock left by a copy that
+// crashed is taken over (the lock file names a process that no longer
+// runs), so it never blocks the next start.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // `name` names the lock file and the socket; `folder` holds them (the
+    // user's runtime folder when empty).
+    explicit SingleInstance(const QString& name, QString folder = QString());
+    ~SingleInstance() override;
+
+    // True when this is the first copy: it then listens for the others.
+    bool becomeFirst();
+    // Hands `request` to the first copy; false when none answered.
+    bool sendToFirst(const QByteArray& request, int timeoutMs = 3000);
+
+    // A request from a later copy.
+    std::function<void(const QByteArray&)> OnRequest;
+
+private:
+    QString m_folder;
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};
