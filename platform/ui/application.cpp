@@ -12,7 +12,7 @@ void TApplication::setTitle(const QString& title) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-    m_dialogs.exceptionBox(m_title, QString::fromUtf8(e.what()));
+    m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
 }
 
 void TApplication::Guard(const std::function<void()>& fn) noexcept {
@@ -26,7 +26,7 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
         }
     } catch (...) {
         try {
-            m_dialogs.exceptionBox(m_title, QStringLiteral("Unknown error"));
+            m_dialogs->exceptionBox(m_title, QStringLiteral("Unknown error"));
         } catch (...) {
         }
     }

@@ -12,7 +12,7 @@ class Dialogs;
 // which shows what escaped and returns to the loop.
 class TApplication {
 public:
-    explicit TApplication(Dialogs& dialogs) : m_dialogs(dialogs) {}
+    explicit TApplication(Dialogs& dialogs) : m_dialogs(&dialogs) {}
 
     QString Title() const { return m_title; }
     void setTitle(const QString& title);
@@ -29,7 +29,7 @@ public:
     void Guard(const std::function<void()>& fn) noexcept;
 
 private:
-    Dialogs& m_dialogs;
+    Dialogs* m_dialogs;
     QString m_title;
     bool m_terminated = false;
 };

@@ -29,7 +29,8 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 
 # Settings as a user's tool would write them, in the documented layout.
-export XDG_CONFIG_HOME=$work/config
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/horavane"
 sqlite3 "$XDG_CONFIG_HOME/horavane/registry.db" <<SQL
 CREATE TABLE reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);

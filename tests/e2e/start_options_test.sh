@@ -7,7 +7,8 @@ horavane=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config HORAVANE_CLOCK=simulated
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HORAVANE_CLOCK=simulated
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*"; exit 1; }
 
 check() { # expected-code expected-stdout-line expected-stderr-line args...

@@ -1,0 +1,50 @@
+#include "scheduler_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SchedulerRules, TheFirstRuleThatMatches) {
+    struct Case {
+        const char* what;
+        bool daily;
+        bool active;
+        const char* today;
+        const char* lastSet;
+        const char* address;
+        bool asked; // whether the local address was asked for
+        bool runs;
+        int next;
+    };
+    const Case cases[] = {
+        {"daily mode off", false, true, "12/17/2026", "12/16/2026", "10.0.0.2", false, false,
+         NothingDueIntervalMs},
+        {"suspended", true, false, "12/17/2026", "12/16/2026", "10.0.0.2", false, false,
+         NothingDueIntervalMs},
+        {"already set today", true, true, "12/17/2026", "12/17/2026", "10.0.0.2", false, false,
+         NothingDueIntervalMs},
+        {"a network address", true, true, "12/17/2026", "12/16/2026", "10.0.0.2", true, true,
+         AfterCommandIntervalMs},
+        {"never set", true, true, "12/17/2026", "", "10.0.0.2", true, true,
+         AfterCommandIntervalMs},
+        {"loopback only", true, true, "12/17/2026", "12/16/2026", "127.0.0.1", true, false,
+         NoNetworkIntervalMs},
+        {"address not found", true, true, "12/17/2026", "12/16/2026", "", true, false,
+         NoNetworkIntervalMs},
+        // Whole dates: the 1st does not hold off the 11th.
+        {"the 11th after the 1st", true, true, "12/11/2026", "12/01/2026", "10.0.0.2", true, true,
+         AfterCommandIntervalMs},
+    };
+    for (const auto& c : cases) {
+        bool asked = false;
+        const SchedulerStep step = NextSchedulerStep({c.daily, c.active, c.today, c.lastSet}, [&] {
+            asked = true;
+            return std::string(c.address);
+        });
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(step.runCommand, c.runs) << c.what;
+        EXPECT_EQ(step.nextIntervalMs, c.next) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#include "daytime_server.h"
+#include "form_fixture.h"
+#include "hive_inspector.h"
+#include "sandbox.h"
+#include "ui/classic_timer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+using Server = LoopbackDaytimeServer;
+
+class ShellTest : public FormFixture {
+protected:
+    void store(const char* name, const char* value) {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        store.WriteString("All", name, value);
+    }
+    std::string stored(const char* name) { return HiveInspector(hive.path()).value(name); }
+    // Gives this test process a network of its own: a veth pair with an
+    // address, up and running. False where that cannot be arranged.
+    bool withNetwork(TFormMain& f) {
+        if (!IntoOwnNetworkNamespace() ||
+            std::system("ip link add v0 type veth peer name v1 && ip addr add 10.213.0.1/24 dev "
+                        "v0 && ip link set v0 up && ip link set v1 up") != 0) {
+            return false;
+        }
+        for (int i = 0; i < 100 && f.DaytimeClient1->GetLocalIP() != "10.213.0.1"; ++i) {
+            QTest::qWait(20);
+        }
+        return f.DaytimeClient1->GetLocalIP() == "10.213.0.1";
+    }
+};
+
+TEST_F(ShellTest, WindowStates) {
+    using Setup = std::function<void(TFormMain&)>;
+    struct Case {
+        const char* what;
+        bool daily;
+        Setup before;
+        Setup action;
+        bool visible;
+        bool terminated;
+        bool icon;
+        int timer1;
+        const char* status; // nullptr: not checked
+    };
+    const auto hide = [](TFormMain& f) { f.Button4->click(); };
+    const auto properties = [](TFormMain& f) { f.Properties1->trigger(); };
+    const auto closeBox = [](TFormMain& f) { f.close(); };
+    const auto hidden = [](TFormMain& f) { f.Button4->click(); };
+    const auto suspended = [this](TFormMain& f) {
+        f.Button4->click();
+        tray.mouse(WM_LBUTTONUP);
+    };
+    const Case cases[] = {
+        {"Hide, daily mode", true, nullptr, hide, false, false, true, 86400000, nullptr},
+        {"Hide, only when asked", false, nullptr, hide, false, true, false, 1000, nullptr},
+        {"Properties while visible, daily", true, nullptr, properties, false, false, true,
+         86400000, nullptr},
+        {"Properties while visible, only when asked", false, nullptr, properties, false, true,
+         false, 1000, nullptr},
+        {"Properties while hidden", true, hidden, properties, true, false, true, 1000, ""},
+        {"Properties while hidden and suspended", true, suspended, properties, true, false, true,
+         1000, "Automatic time setting is suspended"},
+        {"close box, daily mode", true, nullptr, closeBox, false, true, false, 1000, nullptr},
+        {"close box, only when asked", false, nullptr, closeBox, false, true, false, 1000,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        // A first run each time: the last case's ending saved its settings.
+        QFile::remove(QString::fromStdString(hive.path()));
+        tray = FakeTrayShell{};
+        autoSetActive = 0;
+        application = TApplication(dialogs);
+        TFormMain& f = create();
+        if (c.daily) {
+            f.RadioButton1->click();
+        }
+        f.Edit1->setText(QStringLiteral("typed.example"));
+        if (c.before) {
+            c.before(f);
+        }
+        c.action(f);
+        EXPECT_EQ(f.isVisible(), c.visible) << c.what;
+        EXPECT_EQ(application.Terminated(), c.terminated) << c.what;
+        EXPECT_EQ(tray.present, c.icon) << c.what;
+        EXPECT_EQ(f.Timer1->Interval(), c.timer1) << c.what;
+        if (c.status != nullptr) {
+            EXPECT_EQ(f.StatusBar1->SimpleText().toStdString(), c.status) << c.what;
+        }
+        // Hiding in the daily mode and every ending save what was typed.
+        EXPECT_EQ(stored("Host"), std::string("typed.example") + '\0') << c.what;
+        EXPECT_TRUE(dialogs.shown.empty()) << c.what;
+    }
+}
+
+TEST_F(ShellTest, ThePropertiesItemSaysWhatItWillDo) {
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    EXPECT_EQ(f.Properties1->text(), "&Properties") << "until the menu first opens";
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_EQ(f.Properties1->text(), "Hide");
+    f.Button4->click();
+    emit f.PopupMenu1->aboutToShow();
+    EXPECT_EQ(f.Properties1->text(), "Properties");
+}
+
+TEST_F(ShellTest, TheShutDownSequenceIsSafeTwice) {
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    f.Edit1->setText(QStringLiteral("typed.example"));
+    QPointer<TDaytimeClient> client = f.DaytimeClient1;
+    f.ShutDown3->trigger();
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_FALSE(tray.present);
+    EXPECT_TRUE(f.DaytimeClient1.isNull());
+    EXPECT_TRUE(client.isNull()) << "released";
+    const std::string saved = stored("Host");
+    EXPECT_EQ(saved, std::string("typed.example") + '\0');
+    const auto commands = tray.commands.size();
+    // The window's destruction runs it once more, harmlessly.
+    form.reset();
+    ASSERT_EQ(tray.commands.size(), commands + 1);
+    EXPECT_FALSE(tray.commands.back().accepted) << "the second delete is refused";
+    EXPECT_EQ(stored("Host"), saved);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ShellTest, AShutDownDuringAQueryEndsAtOnceWithoutAnErrorBox) {
+    Server silent(Server::Mode::Silent);
+    TFormMain& f = create();
+    f.Edit1->setText(QStringLiteral("127.0.0.1"));
+    f.Edit2->setText(QString::number(silent.port()));
+    f.Edit4->setText(QStringLiteral("30"));
+    f.ComboBox1->setCurrentIndex(1);
+    QElapsedTimer took;
+    QTimer::singleShot(300, [&] {
+        took.start();
+        f.ShutDown1->trigger();
+    });
+    f.Button2->click(); // waits for the silent server until the shut-down
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+    EXPECT_TRUE(clock.writes.empty());
+    EXPECT_EQ(stored("Host"), std::string("127.0.0.1") + '\0');
+    form.reset();
+}
+
+TEST_F(ShellTest, TheSchedulerTicks) {
+    TFormMain& f = create();
+    EXPECT_EQ(f.Timer2->Interval(), 900000) << "the first tick comes at 15 minutes";
+    f.Timer2Timer();
+    EXPECT_EQ(f.Timer2->Interval(), 3600000) << "only when asked: an hour";
+    f.RadioButton1->click();
+    if (!InTestSandbox() || !withNetwork(f)) {
+        GTEST_SKIP() << "needs a network interface of its own; runs only in the test sandbox";
+    }
+    // A command that refuses (no zone) still gives 24 hours.
+    f.Timer2Timer();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "the command ran";
+    EXPECT_EQ(dialogs.shown.back().text, "You must specify a time zone.");
+    EXPECT_EQ(f.Timer2->Interval(), 86400000);
+    // A command that raises keeps the interval the timer had.
+    f.Timer2->setInterval(900000);
+    f.ComboBox1->setCurrentIndex(1);
+    f.Edit2->setText(QStringLiteral("x"));
+    dialogs.shown.clear();
+    application.Guard([&] { f.Timer2Timer(); });
+    EXPECT_EQ(dialogs.shown.back().text, "'x' is not a valid integer value");
+    EXPECT_EQ(f.Timer2->Interval(), 900000);
+    // Suspended: an hour, nothing run.
+    tray.mouse(WM_LBUTTONUP);
+    dialogs.shown.clear();
+    f.Timer2Timer();
+    EXPECT_EQ(f.Timer2->Interval(), 3600000);
+    EXPECT_TRUE(dialogs.shown.empty()) << "nothing ran";
+}
+
+// A logon start with the daily settings stored: without the window ever
+// shown, the first tick sets the clock and records it.
+TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
+    if (!InTestSandbox() || !withNetwork(create())) {
+        GTEST_SKIP() << "needs a network interface of its own; runs only in the test sandbox";
+    }
+    form.reset();
+    Server server;
+    store("Host", "127.0.0.1");
+    store("Port", std::to_string(server.port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "false"); // lagging behind the logon entry: still the daily mode
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
+    ASSERT_FALSE(f.isVisible());
+    f.Timer2Timer();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+    EXPECT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+    EXPECT_EQ(f.Timer2->Interval(), 86400000);
+    EXPECT_FALSE(f.isVisible());
+}
+
+} // namespace
