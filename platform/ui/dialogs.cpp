@@ -7,18 +7,35 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+
+// What a box says also goes to standard error, where the desktop's session
+// log keeps it: a hidden program's messages are not lost with the box.
+void logged(const QString& title, const QString& text) {
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "horavane: %s: %s\n", title.toLocal8Bit().constData(),
+                 line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 void QtDialogs::errorBox(const QString& text) {
+    logged(QStringLiteral("Error"), text);
     QMessageBox::critical(m_parent, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
 void QtDialogs::messageBox(const QString& text) {
+    logged(QApplication::applicationDisplayName(), text);
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 void QtDialogs::exceptionBox(const QString& title, const QString& text) {
+    logged(title, text);
     QMessageBox::critical(m_parent, title, text, QMessageBox::Ok);
 }
 

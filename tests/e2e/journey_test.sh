@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The built program as a user drives it, in a real X server, on the
+# simulated clock, against daytime servers of the test's own on loopback.
+#   journey_test.sh <scenario> <horavane> <loopback_daytime_server>
+# Scenarios: first-start, daily-mode, only-when-asked, failures.
+scenario=$1
+horavane=$2
+server=$3
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool sqlite3 trayer /usr/bin/python3
+
+# Window positions of the controls (the design's, below the menu bar).
+host_field="117 169"
+radio_daily="336 166"
+radio_asked="336 190"
+hide_button="560 362"
+click_at() { xdotool mousemove --window "$main" $1 click 1; sleep 0.3; }
+
+start_program() {
+  "$horavane" "$@" >> "$work/horavane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+
+first_start() {
+  start_display
+  start_server port 00-07-17 02:09:33
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  # Both buttons whole: the window is at least as tall as the design's
+  # buttons plus the status bar below them.
+  height=$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\)/\1/p')
+  [ "$height" -ge 380 ] || fail "window only $height pixels high"
+  # The defaults, as the first run stores them at the end.
+  # Type the server, choose Eastern with daylight saving, and press
+  # "Set The Time", all with the keyboard from the host field on.
+  click_at "$host_field"
+  xdotool key --delay 50 ctrl+a type --delay 20 "127.0.0.1"
+  xdotool key Tab ctrl+a type --delay 20 "$port"
+  xdotool key --delay 80 Tab Tab Tab Down Down Tab space Tab Tab Return
+  wait_stored LastSet "Time last set on 07/16/2000 at 10:09:32 PM"
+  [ "$(stored TimeZone)" = 1 ] || fail "zone $(stored TimeZone)"
+  [ "$(stored DST)" = true ] || fail "DST $(stored DST)"
+  echo "first start: set from the keyboard, stored $(stored LastSet)"
+}
+
+daily_mode() {
+  start_display
+  start_tray
+  start_server port 00-07-17 02:09:33
+  mkdir -p "$(dirname "$db")"
+  start_program
+  main=$(main_window)
+  click_at "$host_field"
+  xdotool key ctrl+a type --delay 20 "127.0.0.1"
+  xdotool key Tab ctrl+a type --delay 20 "$port"
+  xdotool key --delay 80 Tab Tab Tab Down Down
+  click_at "$radio_daily"
+  entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
+  for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
+  [ -f "$entry" ] || fail "no autostart entry"
+  [ "$(run_value)" = "\"$horavane\" -HITHERE" ] || fail "Run value $(run_value)"
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  [ "$exec_line" = "$horavane -HITHERE" ] || fail "Exec line $exec_line"
+  # Hide: the program stays, in the tray.
+  click_at "$hide_button"
+  [ -z "$(visible_window '^Horavane$')" ] || fail "still shown after Hide"
+  kill -0 "$app" || fail "Hide ended the program"
+  wait_stored Daily true
+  # Back from the tray's menu, then File > Shut Down: saved, ended, exit 0.
+  xdotool mousemove 1012 756 click 3
+  sleep 0.5
+  xdotool key --delay 80 Down Down Return
+  main=$(main_window)
+  [ -n "$main" ] || fail "Properties did not show the window"
+  xdotool windowfocus --sync "$main"
+  sleep 0.3
+  xdotool key --delay 150 alt+f h
+  wait_exit "$app" 5
+  [ "$code" = 0 ] || fail "Shut Down ended with $code"
+  echo "daily mode: logon entry written, hidden, shut down with exit 0"
+
+  # The next logon, as the autostart entry says, with a network of its own
+  # for the scheduler and its first tick shortened for the test.
+  ip link add v0 type veth peer name v1 && ip addr add 10.213.0.1/24 dev v0 &&
+    ip link set v0 up && ip link set v1 up || fail "no test network"
+  read -r -a argv <<< "$exec_line"
+  HORAVANE_TEST_FIRST_DAILY_TICK_MS=2000 "${argv[@]}" >> "$work/horavane.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  sleep 1
+  [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
+  sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM"
+  echo "logon start: hidden, the first daily tick set the clock"
+  # A second start without parameters shows the running copy's window.
+  timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"
+  main=$(main_window)
+  [ -n "$main" ] || fail "the second start did not show the running copy"
+  kill -0 "$app" || fail "the running copy ended"
+  echo "a second start showed the running copy's window"
+}
+
+only_when_asked() {
+  start_display
+  start_tray
+  start_program
+  main=$(main_window)
+  click_at "$radio_daily"
+  entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
+  for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
+  [ -f "$entry" ] || fail "no autostart entry"
+  click_at "$radio_asked"
+  [ ! -e "$entry" ] || fail "the autostart entry is still there"
+  [ -z "$(run_value)" ] || fail "the Run value is still there"
+  click_at "$host_field"
+  xdotool key ctrl+a type --delay 20 "typed.example"
+  close_box "$main"
+  wait_exit "$app" 5
+  [ "$code" = 0 ] || fail "the close box ended with $code"
+  [ "$(stored Host)" = typed.example ] || fail "Host $(stored Host)"
+  [ "$(stored Daily)" = false ] || fail "Daily $(stored Daily)"
+  echo "only when asked: no logon entry; the close box saved and ended"
+}
+
+failures() {
+  start_display
+  start_server silent 00-07-17 02:09:33 silent
+  start_server unhealthy 00-07-17 02:09:33 reply 3
+  start_program
+  main=$(main_window)
+  # Seconds till timeout 3, zone Eastern.
+  click_at "$host_field"
+  xdotool key --delay 80 Tab Tab ctrl+a type "3"
+  xdotool key --delay 80 Tab Tab Down Down
+  before=$(settings_dump)
+  try() { # <host> <port> <box title> <expected text>
+    click_at "$host_field"
+    xdotool key ctrl+a type --delay 10 "$1"
+    xdotool key Tab ctrl+a type --delay 10 "$2"
+    xdotool mousemove --window "$main" 432 362 click 1
+    if [ "$3" = "Invalid Host" ]; then
+      for _ in $(seq 50); do [ -n "$(visible_window '^Invalid Host$')" ] && break; sleep 0.1; done
+      xdotool mousemove --window "$(visible_window '^Invalid Host$')" 10 10
+      sleep 0.2
+      xdotool key Escape
+      sleep 0.3
+      got=$(dialog_text '^Horavane$')
+    else
+      got=$(dialog_text "$3")
+    fi
+    [ "$got" = "$4" ] || fail "$1:$2: '$got', not '$4'"
+    [ -n "$(visible_window '^Horavane$')" ] || fail "the window is gone"
+    kill -0 "$app" || fail "the program ended"
+    [ "$(settings_dump)" = "$before" ] || fail "the stored settings changed"
+    echo "ok: $1:$2 -> $got"
+  }
+  try 127.0.0.1 1 '^Horavane$' "10061:Connection refused"
+  try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out"
+  try 127.0.0.1 "$unhealthy" '^Horavane$' \
+    "The time server reports that its time cannot be trusted now (health code 3). The clock was not set; try again later or choose another server."
+  try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
+}
+
+case $scenario in
+  first-start) first_start ;;
+  daily-mode)
+    # A network namespace of its own, for the scheduler's network test.
+    if [ -z "${HORAVANE_E2E_NETNS:-}" ]; then
+      read -r _ _ ids < /proc/self/uid_map
+      [ "$ids" != 4294967295 ] || skip "changes interfaces; runs only in the test sandbox"
+      HORAVANE_E2E_NETNS=1 exec unshare --net bash "$0" "$@"
+    fi
+    ip link set lo up
+    daily_mode
+    ;;
+  only-when-asked) only_when_asked ;;
+  failures) failures ;;
+  *) echo "unknown scenario $scenario"; exit 2 ;;
+esac
