@@ -106,8 +106,9 @@ void TFormMain::bindHandlers() {
         {RadioButton1, guarded("RadioButton1Click", &TFormMain::RadioButton1Click)},
         {RadioButton2, guarded("RadioButton2Click", &TFormMain::RadioButton2Click)},
     };
-    for (const auto& [button, handler] : radios) {
-        connect(button, &QRadioButton::toggled, this, [handler](bool on) {
+    for (const auto& radio : radios) {
+        const auto handler = radio.second;
+        connect(radio.first, &QRadioButton::toggled, this, [handler](bool on) {
             if (on) {
                 handler();
             }

@@ -29,8 +29,10 @@ StandardEditActions::StandardEditActions(QWidget* window)
              e->paste();
          }},
     };
-    for (const auto& [action, operation] : operations) {
-        connect(action, &QAction::triggered, this, [this, operation] {
+    // Plain members, not structured bindings: clang 14 cannot capture those.
+    for (const auto& entry : operations) {
+        const auto operation = entry.second;
+        connect(entry.first, &QAction::triggered, this, [this, operation] {
             if (m_target) {
                 operation(m_target);
             }
