@@ -10,6 +10,7 @@
 #include "start_options.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/first_paint.h"
 #include "ui/single_instance.h"
 #include "ui/url_opener.h"
 
@@ -45,7 +46,8 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
         std::fflush(stderr);
         std::_Exit(1);
     }
-    const QString category = QString::fromLatin1(context.category != nullptr ? context.category : "");
+    const QString category =
+        QString::fromLatin1(context.category != nullptr ? context.category : "");
     startupLog << (category.isEmpty() || category == QLatin1String("default")
                        ? text
                        : category + QStringLiteral(": ") + text);
@@ -131,14 +133,28 @@ int main(int argc, char** argv) {
             arguments << QString::fromLatin1(HiddenStartOption);
         }
 
-        TFormMain FormMain(Services{application, dialogs, *clock, resolver, urlOpener, hive, tray,
-                                    ProgramPath(), arguments, firstDailyTickMs(), {}});
+        TFormMain FormMain(Services{application,
+                                    dialogs,
+                                    *clock,
+                                    resolver,
+                                    urlOpener,
+                                    hive,
+                                    tray,
+                                    ProgramPath(),
+                                    arguments,
+                                    firstDailyTickMs(),
+                                    {}});
         instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
             if (request == "show") {
                 application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
             }
         };
         dialogs.setParent(&FormMain);
+        // The start-up benchmark's probe (bench/): report the first paint and
+        // end. Nothing else reads this variable.
+        if (qEnvironmentVariableIsSet("HORAVANE_BENCH_FIRST_PAINT")) {
+            new FirstPaintProbe(&FormMain, [&application] { application.Terminate(); });
+        }
         if (!application.Terminated()) {
             QApplication::exec();
         }

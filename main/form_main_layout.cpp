@@ -117,7 +117,7 @@ void TFormMain::buildLayout() {
         QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
     Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
     Image3->setScaledContents(true);
-    Image3->setPixmap(Logo(QSize(97, 81)));
+    Image3->setPixmap(Logo());
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
     Image4->setScaledContents(true);
     Image4->setPixmap(Banner());

@@ -2,7 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <initializer_list>
 
 // The pictures live in this static library's resources, which a static
 // link does not register by itself.
@@ -14,26 +14,18 @@ static void registerPictures() {
     (void)registered;
 }
 
-QPixmap RenderSvg(const QString& resource, QSize size, qreal ratio) {
-    registerPictures();
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
-}
-
 namespace {
 
-// Every size a panel, a task switcher or a 2x screen asks for, rendered
-// from the drawing rather than scaled from a small picture.
-QIcon faceIcon(const QString& resource) {
+// The drawing rendered at build time at every size a panel, a task switcher
+// or a 2x screen asks for (resources/CMakeLists.txt); Qt picks the nearest.
+QIcon renderedIcon(const char* name, std::initializer_list<int> sides) {
+    registerPictures();
     QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(RenderSvg(resource, QSize(side, side), 1));
+    for (int side : sides) {
+        icon.addFile(QStringLiteral(":/horavane/pictures/%1-%2.png")
+                         .arg(QLatin1String(name))
+                         .arg(side),
+                     QSize(side, side));
     }
     return icon;
 }
@@ -41,16 +33,19 @@ QIcon faceIcon(const QString& resource) {
 } // namespace
 
 QIcon WindowIcon() {
-    return faceIcon(QStringLiteral(":/horavane/icons/horavane.svg"));
+    return renderedIcon("horavane", {16, 22, 24, 32, 48, 64, 128, 256});
 }
 
 QIcon TrayIcon(bool active) {
-    return faceIcon(active ? QStringLiteral(":/horavane/icons/tray-active.svg")
-                           : QStringLiteral(":/horavane/icons/tray-suspended.svg"));
+    return renderedIcon(active ? "tray-active" : "tray-suspended", {16, 22, 24, 32, 48, 64});
 }
 
-QPixmap Logo(QSize size) {
-    return RenderSvg(QStringLiteral(":/horavane/icons/logo.svg"), size, PictureRatio);
+QPixmap Logo() {
+    registerPictures();
+    // Qt takes logo@2x.png for a 2x screen, and a 2x picture reduces well.
+    QPixmap logo(QStringLiteral(":/horavane/pictures/logo@2x.png"));
+    logo.setDevicePixelRatio(PictureRatio);
+    return logo;
 }
 
 QPixmap Banner() {

@@ -9,18 +9,16 @@
 inline constexpr const char* SupportAddress = "support@horavane.example";
 
 // The pictures are drawn at twice their size, sharp on 2x screens and
-// smoothly reduced on 1x ones.
+// smoothly reduced on 1x ones. All of them are rendered from their SVG
+// drawings at build time, so start-up loads no SVG renderer.
 inline constexpr qreal PictureRatio = 2;
 
 // White clock face, two black hands, grey rim; 16 to 256 pixels.
 QIcon WindowIcon();
 // The same face with a green rim (active) or a red rim (suspended).
 QIcon TrayIcon(bool active);
-// An SVG picture from the program's resources rendered at `size` (device-
-// independent pixels) for a device pixel ratio.
-QPixmap RenderSvg(const QString& resource, QSize size, qreal ratio);
-// The logo, a vector drawing.
-QPixmap Logo(QSize size);
+// The logo, a vector drawing rendered at 97 x 81 (device-independent).
+QPixmap Logo();
 // 425 x 80 (device-independent): the program's name in large dark-blue letters, the support
 // address underlined beneath it.
 QPixmap Banner();

@@ -7,13 +7,14 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One copy of the program per user. The first copy holds a lock file in the
-// user's runtime folder and listens on a local socket beside it; a later
-// copy hands its request to the first and ends. A lock left by a copy that
+// user's runtime folder and listens on a Unix socket beside it; a later copy
+// hands its request to the first and ends. A lock left by a copy that
 // crashed is taken over (the lock file names a process that no longer
-// runs), so it never blocks the next start.
+// runs), so it never blocks the next start. Plain POSIX sockets: start-up
+// does not load Qt's network module for this.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -25,15 +26,19 @@ public:
 
     // True when this is the first copy: it then listens for the others.
     bool becomeFirst();
-    // Hands `request` to the first copy; false when none answered.
+    // Hands `request` (one short line) to the first copy; false when none
+    // answered.
     bool sendToFirst(const QByteArray& request, int timeoutMs = 3000);
 
     // A request from a later copy.
     std::function<void(const QByteArray&)> OnRequest;
 
 private:
+    void acceptOne();
+
     QString m_folder;
-    QString m_socketPath;
+    QByteArray m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };

@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 
 namespace {
@@ -150,25 +152,36 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
     // The 2x logo is the whole drawing at twice the detail, not a corner of
     // it: reduced to 1x it matches the drawing rendered at 1x.
     const QSize logo(97, 81);
-    const QImage sharp = Logo(logo).toImage().scaled(logo, Qt::IgnoreAspectRatio,
-                                                     Qt::SmoothTransformation);
-    const QImage plain =
-        RenderSvg(QStringLiteral(":/horavane/icons/logo.svg"), logo, 1).toImage().convertToFormat(
-            sharp.format());
+    EXPECT_EQ(Logo().deviceIndependentSize(), QSizeF(logo));
+    const QImage sharp =
+        Logo().toImage().scaled(logo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage plain(logo, QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::transparent);
+    {
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(HORAVANE_SOURCE_DIR "/resources/icons/logo.svg"))
+            .render(&painter, QRectF(QPointF(0, 0), QSizeF(logo)));
+    }
+    const QImage same = sharp.convertToFormat(plain.format());
     long long difference = 0;
     for (int y = 0; y < logo.height(); ++y) {
         for (int x = 0; x < logo.width(); ++x) {
-            difference += std::abs(qGray(sharp.pixel(x, y)) - qGray(plain.pixel(x, y))) +
-                          std::abs(qAlpha(sharp.pixel(x, y)) - qAlpha(plain.pixel(x, y)));
+            difference += std::abs(qGray(same.pixel(x, y)) - qGray(plain.pixel(x, y))) +
+                          std::abs(qAlpha(same.pixel(x, y)) - qAlpha(plain.pixel(x, y)));
         }
     }
     EXPECT_LT(difference / (logo.width() * logo.height()), 12);
     EXPECT_FALSE(f.Image4->pixmap().isNull());
-    for (bool active : {true, false}) {
-        const QIcon icon = TrayIcon(active);
-        EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-        EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    // Drawn at every size a panel asks for, 2x screens included; the
+    // window icon up to 256 pixels for task switchers.
+    for (const QIcon& icon : {TrayIcon(true), TrayIcon(false), WindowIcon()}) {
+        for (int side : {16, 22, 24, 32, 48, 64}) {
+            EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side));
+        }
+        EXPECT_EQ(icon.pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
     }
+    EXPECT_EQ(WindowIcon().pixmap(256, 256).size(), QSize(256, 256));
     // The rims tell the states apart: green when active, red when suspended.
     const QImage activeImage = TrayIcon(true).pixmap(32, 32).toImage();
     const QImage suspendedImage = TrayIcon(false).pixmap(32, 32).toImage();
