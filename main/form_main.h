@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <chrono>
 #include <exception>
-#include <map>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 

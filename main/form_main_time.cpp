@@ -8,19 +8,19 @@
 #include "int_text.h"
 #include "reply_conversion.h"
 #include "shell/tray_shell.h"
-#include "ui/controls.h"
 #include "time_texts.h"
+#include "ui/controls.h"
 #include "ui/dialogs.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
-#include <chrono>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
+#include <chrono>
 
 namespace {
 

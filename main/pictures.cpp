@@ -22,10 +22,9 @@ QIcon renderedIcon(const char* name, std::initializer_list<int> sides) {
     registerPictures();
     QIcon icon;
     for (int side : sides) {
-        icon.addFile(QStringLiteral(":/horavane/pictures/%1-%2.png")
-                         .arg(QLatin1String(name))
-                         .arg(side),
-                     QSize(side, side));
+        icon.addFile(
+            QStringLiteral(":/horavane/pictures/%1-%2.png").arg(QLatin1String(name)).arg(side),
+            QSize(side, side));
     }
     return icon;
 }

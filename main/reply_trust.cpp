@@ -19,8 +19,8 @@ std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> result;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                                   text[i] == '\n')) {
+        while (i < text.size() &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
             ++i;
         }
         const std::size_t start = i;
@@ -82,8 +82,7 @@ void CheckReplyTrust(std::string_view reply, ReplyFields& fields) {
     int month = 0;
     int day = 0;
     CivilFromDays(mjd - MjdOfEpoch, year, month, day);
-    if (mjd < 0 || month != fields.month || day != fields.day ||
-        year % 100 != fields.year % 100) {
+    if (mjd < 0 || month != fields.month || day != fields.day || year % 100 != fields.year % 100) {
         std::string message("The time server's reply contradicts itself (day number ");
         message.append(VisibleText(mjdText)).append(" is not ");
         message.append(VisibleText(sentDate(reply))).append("). The clock was not set.");

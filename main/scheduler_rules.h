@@ -6,7 +6,7 @@
 // The daily scheduler's decision at one tick of its timer.
 
 // The three intervals the timer takes.
-inline constexpr int NoNetworkIntervalMs = 900000;  // a setting is due, no network
+inline constexpr int NoNetworkIntervalMs = 900000;   // a setting is due, no network
 inline constexpr int NothingDueIntervalMs = 3600000; // daily off, suspended, or done today
 inline constexpr int AfterCommandIntervalMs = 86400000;
 

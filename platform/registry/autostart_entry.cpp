@@ -37,8 +37,8 @@ bool plainFileName(const std::string& name) {
         return false;
     }
     for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         if (!ok) {
             return false;
         }
@@ -100,8 +100,8 @@ std::optional<std::string> DesktopExecValue(const std::vector<std::string>& argu
                 coded += '%';
             }
         }
-        const bool quote =
-            coded.empty() || std::any_of(coded.begin(), coded.end(), [](char c) { return reserved(c); });
+        const bool quote = coded.empty() || std::any_of(coded.begin(), coded.end(),
+                                                        [](char c) { return reserved(c); });
         if (!exec.empty()) {
             exec += ' ';
         }

@@ -20,6 +20,5 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-    return !m_key.empty() &&
-           m_hive.DeleteValue(m_key, name) == RegistryHive::WriteResult::Written;
+    return !m_key.empty() && m_hive.DeleteValue(m_key, name) == RegistryHive::WriteResult::Written;
 }

@@ -59,8 +59,7 @@ std::string normalizeKey(const std::string& path) {
 }
 
 bool sameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -128,8 +127,9 @@ bool hasOurTables(sqlite3* db) {
 
 // The tables and other objects of the file that are not the hive's own.
 int foreignObjects(sqlite3* db) {
-    Statement s = prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
-                              " ('reg_keys', 'reg_values') AND name NOT LIKE 'sqlite_autoindex_reg_%'");
+    Statement s =
+        prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
+                    " ('reg_keys', 'reg_values') AND name NOT LIKE 'sqlite_autoindex_reg_%'");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
         return -1;
     }
@@ -304,8 +304,7 @@ struct RegistryHive::Session::Impl {
     }
 
     // Runs `work` inside a savepoint: all of it or none of it.
-    template <typename Work>
-    WriteResult unit(Work work) {
+    template <typename Work> WriteResult unit(Work work) {
         if (const WriteResult refusal = writeRefusal(); refusal != WriteResult::Written) {
             return refusal;
         }
@@ -403,8 +402,7 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         bindText(s.get(), 1, key);
         bindText(s.get(), 2, name);
         sqlite3_bind_int(s.get(), 3, type);
-        sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
         rc = sqlite3_step(s.get());
         if (rc != SQLITE_DONE) {
             return WriteResult::ValueFailed;

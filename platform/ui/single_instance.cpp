@@ -38,8 +38,10 @@ SingleInstance::SingleInstance(const QString& name, QString folder) : m_folder(s
         m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
     QDir().mkpath(m_folder);
-    m_socketPath = QFile::encodeName(m_folder + QLatin1Char('/') + name + QStringLiteral(".socket"));
-    m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    m_socketPath =
+        QFile::encodeName(m_folder + QLatin1Char('/') + name + QStringLiteral(".socket"));
+    m_lock =
+        std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
     // A lock is stale only when its process is gone, never by its age.
     m_lock->setStaleLockTime(0);
 }
@@ -89,9 +91,8 @@ void SingleInstance::acceptOne() {
     // Only a copy run by this very user is heard.
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    const bool sameUser =
-        ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-        credentials.uid == ::getuid();
+    const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+                          credentials.uid == ::getuid();
     // One short line, read with a bound on time and size.
     QByteArray request;
     char c = 0;

@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     }
     const bool silent = argc > 4 && std::strcmp(argv[4], "silent") == 0;
     const int health = argc > 5 ? std::atoi(argv[5]) : 0;
-    LoopbackDaytimeServer server(
-        silent ? LoopbackDaytimeServer::Mode::Silent : LoopbackDaytimeServer::Mode::Reply,
-        LoopbackDaytimeServer::NistReply(argv[1], argv[2], health));
+    LoopbackDaytimeServer server(silent ? LoopbackDaytimeServer::Mode::Silent
+                                        : LoopbackDaytimeServer::Mode::Reply,
+                                 LoopbackDaytimeServer::NistReply(argv[1], argv[2], health));
     std::printf("%u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[3])));

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegistryHive hive(path);
     (void)hive.State();
     RegistryHive::Session session(hive, RegistryHive::Session::Mode::Read);
-    for (const char* name : {"Host", "Port", "TimeOut", "TimeZone", "DST", "Daily", "LastSet",
-                             "Width", "Height"}) {
+    for (const char* name :
+         {"Host", "Port", "TimeOut", "TimeZone", "DST", "Daily", "LastSet", "Width", "Height"}) {
         try {
             (void)session.ReadValue("HORAVANE.INI\\All", name);
         } catch (const Exception&) {

@@ -15,8 +15,8 @@ constexpr int Pacific = -8;
 
 // A reply in the NIST layout: line feed, the day number of the date (in the
 // century given), date, UTC time, status fields with the health digit.
-std::string nist(const char* date, const char* time, const char* health = "0",
-                 int century = 2000, int dayShift = 0) {
+std::string nist(const char* date, const char* time, const char* health = "0", int century = 2000,
+                 int dayShift = 0) {
     int yy = 0;
     int mm = 0;
     int dd = 0;
@@ -163,7 +163,9 @@ TEST(ConvertReply, NamesTheFirstBadField) {
         {"\n51000 00-07-16 21:09:", ""},
         {"\n51000 00-07-16 21:x9:33", "x9"},
         {std::string("\n51000 00-0\0-16 21:09:33", 24), "0\\0"}, // shown, not cut
-        {"\n51000 00-07-16 21:09:\x01" "3", "\\x013"},
+        {"\n51000 00-07-16 21:09:\x01"
+         "3",
+         "\\x013"},
     };
     for (const auto& c : cases) {
         try {
@@ -232,11 +234,14 @@ TEST(ConvertReply, SetsOnlyFromARepliesThatCanBeTrusted) {
         {"health 2", nist("26-12-17", "12:00:00", "2"), unhealthy + "2" + tail, {}},
         {"health 3", nist("26-12-17", "12:00:00", "3"), unhealthy + "3" + tail, {}},
         {"health 4", nist("26-12-17", "12:00:00", "4"), unhealthy + "4" + tail, {}},
-        {"health missing", "\n61391 26-12-17 12:00:00 UTC(NIST) *\n",
-         unhealthy + "none" + tail, {}},
+        {"health missing",
+         "\n61391 26-12-17 12:00:00 UTC(NIST) *\n",
+         unhealthy + "none" + tail,
+         {}},
         {"no NIST marker, odd health", plain("26-12-17", "12:00:00", "7"), "",
          at(2026, 12, 17, 7, 0, 0)},
-        {"day number one day off", nist("26-12-17", "12:00:00", "0", 2000, 1),
+        {"day number one day off",
+         nist("26-12-17", "12:00:00", "0", 2000, 1),
          "The time server's reply contradicts itself (day number 61392 is not 26-12-17). The "
          "clock was not set.",
          {}},

@@ -399,7 +399,8 @@ TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
     f.Edit1->setText("127.0.0.1");
     std::vector<QString> seen;
     QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] { seen.push_back(f.StatusBar1->SimpleText()); });
+    QObject::connect(&watcher, &QTimer::timeout,
+                     [&] { seen.push_back(f.StatusBar1->SimpleText()); });
     watcher.start(300);
     click(f);
     watcher.stop();

@@ -53,10 +53,18 @@ TEST_F(ShellTest, WindowStates) {
         int timer1;
         const char* status; // nullptr: not checked
     };
-    const auto hide = [](TFormMain& f) { f.Button4->click(); };
-    const auto properties = [](TFormMain& f) { f.Properties1->trigger(); };
-    const auto closeBox = [](TFormMain& f) { f.close(); };
-    const auto hidden = [](TFormMain& f) { f.Button4->click(); };
+    const auto hide = [](TFormMain& f) {
+        f.Button4->click();
+    };
+    const auto properties = [](TFormMain& f) {
+        f.Properties1->trigger();
+    };
+    const auto closeBox = [](TFormMain& f) {
+        f.close();
+    };
+    const auto hidden = [](TFormMain& f) {
+        f.Button4->click();
+    };
     const auto suspended = [this](TFormMain& f) {
         f.Button4->click();
         tray.mouse(WM_LBUTTONUP);
@@ -64,16 +72,15 @@ TEST_F(ShellTest, WindowStates) {
     const Case cases[] = {
         {"Hide, daily mode", true, nullptr, hide, false, false, true, 86400000, nullptr},
         {"Hide, only when asked", false, nullptr, hide, false, true, false, 1000, nullptr},
-        {"Properties while visible, daily", true, nullptr, properties, false, false, true,
-         86400000, nullptr},
+        {"Properties while visible, daily", true, nullptr, properties, false, false, true, 86400000,
+         nullptr},
         {"Properties while visible, only when asked", false, nullptr, properties, false, true,
          false, 1000, nullptr},
         {"Properties while hidden", true, hidden, properties, true, false, true, 1000, ""},
         {"Properties while hidden and suspended", true, suspended, properties, true, false, true,
          1000, "Automatic time setting is suspended"},
         {"close box, daily mode", true, nullptr, closeBox, false, true, false, 1000, nullptr},
-        {"close box, only when asked", false, nullptr, closeBox, false, true, false, 1000,
-         nullptr},
+        {"close box, only when asked", false, nullptr, closeBox, false, true, false, 1000, nullptr},
     };
     for (const auto& c : cases) {
         form.reset();

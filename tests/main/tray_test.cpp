@@ -60,22 +60,41 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         {"left click", {"daily", "left"}, false, "suspended", Suspended, "add+ mod+ mod+"},
         {"two left clicks", {"daily", "left", "left"}, true, "active", "", "add+ mod+ mod+ mod+"},
         {"double click", {"daily", "double"}, true, "active", "", "add+ mod+ mod+ mod+"},
-        {"Suspend, tray menu", {"daily", "suspend1"}, false, "suspended", Suspended,
+        {"Suspend, tray menu",
+         {"daily", "suspend1"},
+         false,
+         "suspended",
+         Suspended,
          "add+ mod+ mod+"},
-        {"Suspend, window menu", {"daily", "suspend2"}, false, "suspended", Suspended,
+        {"Suspend, window menu",
+         {"daily", "suspend2"},
+         false,
+         "suspended",
+         Suspended,
          "add+ mod+ mod+"},
-        {"daily chosen again while active", {"daily", "asked", "daily"}, true, "active", "",
+        {"daily chosen again while active",
+         {"daily", "asked", "daily"},
+         true,
+         "active",
+         "",
          "add+ mod+ del+ add+ mod+ mod+"},
-        {"daily chosen again while suspended", {"daily", "suspend1", "asked", "daily"}, true,
-         "active", "", "add+ mod+ mod+ del+ add+ mod+"},
+        {"daily chosen again while suspended",
+         {"daily", "suspend1", "asked", "daily"},
+         true,
+         "active",
+         "",
+         "add+ mod+ mod+ del+ add+ mod+"},
         {"only when asked", {"daily", "asked"}, true, "", "", "add+ mod+ del+"},
-        {"only when asked leaves suspension", {"daily", "left", "asked"}, false, "", Suspended,
+        {"only when asked leaves suspension",
+         {"daily", "left", "asked"},
+         false,
+         "",
+         Suspended,
          "add+ mod+ mod+ del+"},
         // Right after start the flag is false and the marks are off: the
         // first Suspend activates, with no icon to show it.
         {"first Suspend after start", {"suspend2"}, true, "", "", "mod-"},
-        {"second Suspend after start", {"suspend2", "suspend1"}, false, "", Suspended,
-         "mod- mod-"},
+        {"second Suspend after start", {"suspend2", "suspend1"}, false, "", Suspended, "mod- mod-"},
     };
     for (const auto& c : cases) {
         form.reset();
@@ -87,10 +106,10 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         }
         EXPECT_EQ(autoSetActive != 0, c.active) << c.what;
         EXPECT_EQ(commandsSeen(tray), c.commands) << c.what;
-        const std::string icon = !tray.present                                   ? ""
-                                 : tray.icon == f.activeIcon().cacheKey()        ? "active"
-                                 : tray.icon == f.suspendedIcon().cacheKey()     ? "suspended"
-                                                                                 : "other";
+        const std::string icon = !tray.present                               ? ""
+                                 : tray.icon == f.activeIcon().cacheKey()    ? "active"
+                                 : tray.icon == f.suspendedIcon().cacheKey() ? "suspended"
+                                                                             : "other";
         EXPECT_EQ(icon, c.icon) << c.what;
         if (tray.present) {
             EXPECT_EQ(tray.tip, c.active ? "Horavane" : "Horavane: Suspended") << c.what;
@@ -190,8 +209,9 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
     EXPECT_TRUE(tray.present) << "the tray steps came first";
-    EXPECT_EQ(HiveInspector(hive.path()).rows("SELECT count(*) FROM reg_values WHERE name = "
-                                              "'Horavane'"),
+    EXPECT_EQ(HiveInspector(hive.path())
+                  .rows("SELECT count(*) FROM reg_values WHERE name = "
+                        "'Horavane'"),
               std::vector<std::string>{"0"});
 }
 

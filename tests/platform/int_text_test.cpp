@@ -52,7 +52,9 @@ TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
     const Case cases[] = {
         {std::string("2\0", 2), "'2\\0' is not a valid integer value"},
         {std::string("\0\0", 2), "'\\0\\0' is not a valid integer value"},
-        {"\x01" "5", "'\\x015' is not a valid integer value"},
+        {"\x01"
+         "5",
+         "'\\x015' is not a valid integer value"},
         {"1\n", "'1\\x0A' is not a valid integer value"},
         {"\x7f", "'\\x7F' is not a valid integer value"},
     };

@@ -22,9 +22,9 @@
 class LoopbackDaytimeServer {
 public:
     enum class Mode {
-        Reply,       // send the reply, then close
-        Silent,      // accept and keep the connection open without a word
-        CloseAtOnce, // accept and close without sending anything
+        Reply,         // send the reply, then close
+        Silent,        // accept and keep the connection open without a word
+        CloseAtOnce,   // accept and close without sending anything
         ReplyAndReset, // send the reply, then reset the connection at once
     };
     using Clock = std::chrono::steady_clock;

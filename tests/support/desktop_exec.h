@@ -19,12 +19,23 @@ inline std::optional<std::vector<std::string>> ParseDesktopExec(const std::strin
             return std::nullopt;
         }
         switch (value[i]) {
-        case 's': exec += ' '; break;
-        case 'n': exec += '\n'; break;
-        case 't': exec += '\t'; break;
-        case 'r': exec += '\r'; break;
-        case '\\': exec += '\\'; break;
-        default: return std::nullopt;
+        case 's':
+            exec += ' ';
+            break;
+        case 'n':
+            exec += '\n';
+            break;
+        case 't':
+            exec += '\t';
+            break;
+        case 'r':
+            exec += '\r';
+            break;
+        case '\\':
+            exec += '\\';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";

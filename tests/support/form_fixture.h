@@ -20,8 +20,8 @@
 class FormFixture : public ::testing::Test {
 protected:
     FormFixture()
-        : application(dialogs), hive(configHome.path().toStdString() + "/horavane/registry.db",
-                                     autostartFolder()) {
+        : application(dialogs),
+          hive(configHome.path().toStdString() + "/horavane/registry.db", autostartFolder()) {
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         application.setTitle(QStringLiteral("Horavane"));
         resolver.add("time.test", "127.0.0.1");

@@ -47,8 +47,8 @@ TEST(AutostartEntry, AnyPathRunsExactlyThatProgramWithItsOneArgument) {
         const auto text = AutostartEntryText("Horavane", commandLine);
         ASSERT_TRUE(text.has_value()) << path;
         const auto parsed = ParseDesktopExec(DesktopExecOf(*text));
-        ASSERT_TRUE(parsed.has_value()) << "unparsable Exec for " << path << ": "
-                                        << DesktopExecOf(*text);
+        ASSERT_TRUE(parsed.has_value())
+            << "unparsable Exec for " << path << ": " << DesktopExecOf(*text);
         EXPECT_EQ(*parsed, (std::vector<std::string>{path, "-HITHERE"})) << path;
     }
 }
@@ -114,7 +114,8 @@ TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {
     EXPECT_FALSE(hive.ReadValue(run, "Horavane").has_value());
     EXPECT_FALSE(exists(entry()));
     // A path no Exec line can carry is refused the same way.
-    EXPECT_EQ(hive.WriteValue(run, "Horavane", RegistryHive::REG_SZ, "\"/a\nb\" -HITHERE" + std::string(1, '\0')),
+    EXPECT_EQ(hive.WriteValue(run, "Horavane", RegistryHive::REG_SZ,
+                              "\"/a\nb\" -HITHERE" + std::string(1, '\0')),
               RegistryHive::WriteResult::ValueFailed);
     EXPECT_FALSE(hive.ReadValue(run, "Horavane").has_value());
 }

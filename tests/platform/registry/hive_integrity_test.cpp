@@ -2,8 +2,8 @@
 
 #include "errors.h"
 #include "hive_inspector.h"
-#include "registry/registry_hive.h"
 #include "read_only.h"
+#include "registry/registry_hive.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,8 +112,7 @@ TEST_F(HiveIntegrityTest, ConcurrentSavesAndLoadsSeeOnlyWholeSaves) {
     const auto values = load(hive);
     EXPECT_TRUE(oneSave(values)) << values.front() << " ... " << values.back();
     EXPECT_TRUE(values.front() == "first39" || values.front() == "second39") << values.front();
-    EXPECT_EQ(HiveInspector(path()).rows("PRAGMA integrity_check"),
-              std::vector<std::string>{"ok"});
+    EXPECT_EQ(HiveInspector(path()).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST_F(HiveIntegrityTest, AKilledSaveLeavesOneWholeSave) {
@@ -132,8 +131,8 @@ TEST_F(HiveIntegrityTest, AKilledSaveLeavesOneWholeSave) {
         ::kill(child, SIGKILL);
         exitStatus(child);
         const auto values = load(hive);
-        EXPECT_TRUE(oneSave(values)) << "round " << round << ": " << values.front() << " / "
-                                     << values.back();
+        EXPECT_TRUE(oneSave(values))
+            << "round " << round << ": " << values.front() << " / " << values.back();
         EXPECT_EQ(HiveInspector(path()).rows("PRAGMA integrity_check"),
                   std::vector<std::string>{"ok"});
     }
