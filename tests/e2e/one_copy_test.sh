@@ -2,43 +2,19 @@
 # One copy per user: a second start hands its request to the running copy
 # and ends; a copy killed outright does not block the next start.
 #   one_copy_test.sh <horavane>
-set -euo pipefail
 horavane=$1
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb xdotool trayer; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool trayer
 
-export HORAVANE_CLOCK=simulated
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-display=$((100 + RANDOM % 800))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-trayer --edge bottom --align right --widthtype request --height 24 > "$work/trayer.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-visible_window() { xdotool search --onlyvisible --name '^Horavane$' 2>/dev/null | head -n 1; }
+start_display
+start_tray
 
 "$horavane" -HITHERE > "$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
 sleep 2
 kill -0 "$first" 2>/dev/null || { cat "$work/first.log"; echo "the first copy ended"; exit 1; }
-[ -z "$(visible_window)" ] || { echo "a logon start showed its window"; exit 1; }
+[ -z "$(visible_window '^Horavane$')" ] || { echo "a logon start showed its window"; exit 1; }
 
 # A plain second start: the running copy shows its window; the second ends 0.
 set +e

@@ -4,33 +4,15 @@
 # "Set The Time" must set the program's clock to the converted time and save
 # the last-set text, and the machine's clock must stay as it was.
 #   real_window_test.sh <horavane> <loopback_daytime_server>
-set -euo pipefail
 horavane=$1
 server=$2
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb xdotool sqlite3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-export HORAVANE_CLOCK=simulated
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool sqlite3
 
 # 2000-07-17 02:09:33 UTC is 2000-07-16 21:09:33 Eastern standard time.
-"$server" 00-07-17 02:09:33 60 > "$work/port" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
+start_server port 00-07-17 02:09:33
 
 # Settings as a user's tool would write them, in the documented layout.
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/horavane"
 sqlite3 "$XDG_CONFIG_HOME/horavane/registry.db" <<SQL
 CREATE TABLE reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);
@@ -47,12 +29,7 @@ INSERT INTO reg_values VALUES
   ('HORAVANE.INI\All', 'Height', 1, CAST('430' AS BLOB) || x'00');
 SQL
 
-display=$((100 + RANDOM % 800))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_display
 
 year_before=$(date +%Y)
 "$horavane" > "$work/horavane.log" 2>&1 &
@@ -60,8 +37,8 @@ pids+=($!)
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
 [ -n "$window" ] || { cat "$work/horavane.log"; echo "no window"; exit 1; }
-# No window manager here: give the window the focus, which is its first
-# activation and applies the stored settings.
+# The stored settings are in the window from its first showing; no window
+# manager here, so the test gives it the focus itself.
 xdotool windowfocus --sync "$window"
 sleep 1
 # "Set The Time": 384, 328, 97 x 25 below the menu bar.

@@ -3,33 +3,9 @@
 # area, choosing the daily mode puts a visible icon there and writes the
 # logon entry; without a notification area a hidden start shows the window.
 #   tray_test.sh <horavane>
-set -euo pipefail
 horavane=$1
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb xdotool trayer xwininfo; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-export HORAVANE_CLOCK=simulated
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-start_display() {
-  display=$((100 + RANDOM % 800))
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  export DISPLAY=":$display"
-}
+source "$(dirname "$0")/lib.sh"
+require Xvfb xdotool trayer xwininfo
 
 # The icon: a window of the program's class inside trayer's panel, mapped.
 icon_window() {
@@ -40,10 +16,7 @@ icon_window() {
 }
 
 start_display
-trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
-  > "$work/trayer.log" 2>&1 &
-pids+=($!)
-sleep 1
+start_tray
 "$horavane" > "$work/horavane.log" 2>&1 &
 app=$!
 pids+=($app)
