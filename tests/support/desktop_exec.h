@@ -5,7 +5,7 @@
 #include <vector>
 
 // A Desktop Entry Exec value read back by the freedesktop rules, written here
-// from the specification and independent of the program's own writer: the
+// from the freedesktop rules and independent of the program's own writer: the
 // file's string escapes undone, then the quoting, then the field codes
 // (only "%%" allowed). Nothing when the value breaks a rule.
 inline std::optional<std::vector<std::string>> ParseDesktopExec(const std::string& value) {
