@@ -5,9 +5,9 @@
 #include <vector>
 
 // A Desktop Entry Exec value read back by the freedesktop rules, written here
-// from the freedesktop rules and independent of the program's own writer: the
-// file's string escapes undone, then the quoting, then the field codes
-// (only "%%" allowed). Nothing when the value breaks a rule.
+// independently of the program's own writer: the file's string escapes
+// undone, then the quoting, then the field codes (only "%%" allowed).
+// Nothing when the value breaks a rule.
 inline std::optional<std::vector<std::string>> ParseDesktopExec(const std::string& value) {
     std::string exec;
     for (std::size_t i = 0; i < value.size(); ++i) {
