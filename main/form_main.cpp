@@ -167,8 +167,7 @@ void TFormMain::FormCreate() {
             // to the program: it shows its window instead.
             show();
             m_services.application.ShowMainForm = true;
-            StatusBar1->setSimpleText(QStringLiteral(
-                "This desktop has no notification area; Horavane keeps its window open"));
+            StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
         }
         return;
     }

@@ -180,6 +180,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Said when there is no tray to hide in.
+    static constexpr const char* NoNotificationAreaText =
+        "This desktop has no notification area; Horavane keeps its window open";
+
     QSize availableArea() const;
     void waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);

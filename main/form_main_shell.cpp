@@ -45,8 +45,7 @@ void TFormMain::Button4Click() {
     SetHistory();
     if (!m_services.tray.IsAvailable()) {
         // No notification area to come back from: the window stays.
-        StatusBar1->setSimpleText(QStringLiteral(
-            "This desktop has no notification area; Horavane keeps its window open"));
+        StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
         return;
     }
     Timer1->setInterval(86400000);
