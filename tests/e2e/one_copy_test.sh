@@ -37,7 +37,7 @@ wait "$first" 2>/dev/null || true
 "$horavane" > "$work/next.log" 2>&1 &
 next=$!
 pids+=($next)
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
+window=$(main_window)
 [ -n "$window" ] || { cat "$work/next.log"; echo "no window after a crashed copy"; exit 1; }
 sleep 1
 kill -0 "$next" 2>/dev/null || { cat "$work/next.log"; echo "the next start ended"; exit 1; }

@@ -20,7 +20,7 @@ start_tray
 "$horavane" > "$work/horavane.log" 2>&1 &
 app=$!
 pids+=($app)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
+window=$(main_window)
 [ -n "$window" ] || { cat "$work/horavane.log"; echo "no window"; exit 1; }
 sleep 1
 [ -z "$(icon_window)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
