@@ -1,24 +1,26 @@
 // Horavane's entry point: the command line, the application object, the real
 // platform services, the main window, the message loop.
 
-#include "clock/clock.h"
-#include "form_main.h"
-#include "net/host_resolver.h"
-#include "registry/autostart_entry.h"
-#include "registry/registry_hive.h"
-#include "shell/tray_shell.h"
-#include "start_options.h"
-#include "ui/application.h"
-#include "ui/dialogs.h"
-#include "ui/first_paint.h"
-#include "ui/single_instance.h"
-#include "ui/url_opener.h"
+#include "main/form_main.h"
+#include "main/start_options.h"
+#include "platform/clock/clock.h"
+#include "platform/net/host_resolver.h"
+#include "platform/registry/autostart_entry.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/first_paint.h"
+#include "platform/ui/single_instance.h"
+#include "platform/ui/url_opener.h"
 
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+using namespace horavane;
 
 namespace {
 

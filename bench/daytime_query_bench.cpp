@@ -5,10 +5,10 @@
 //     server, as a fraction of the wall time.
 // Loopback only; no clock is read or written beyond the monotonic timers.
 
-#include "daytime_client.h"
-#include "daytime_server.h"
-#include "errors.h"
-#include "net/host_resolver.h"
+#include "net/daytime_client.h"
+#include "platform/errors.h"
+#include "platform/net/host_resolver.h"
+#include "support/daytime_server.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
+
+using namespace horavane;
 
 namespace {
 

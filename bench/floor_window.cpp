@@ -2,13 +2,15 @@
 // program of the same build that shows a window (a main window with a menu
 // bar, a label and a status bar), reports its first paint and ends.
 
-#include "ui/first_paint.h"
+#include "platform/ui/first_paint.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+
+using namespace horavane;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

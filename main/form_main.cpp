@@ -1,17 +1,17 @@
 // The window itself: components, handler bindings, start-up, first
 // activation and the mail link.
 
-#include "form_main.h"
+#include "main/form_main.h"
 
-#include "daytime_client.h"
-#include "pictures.h"
-#include "shell/tray_shell.h"
-#include "ui/application.h"
-#include "ui/classic_timer.h"
-#include "ui/controls.h"
-#include "ui/edit_actions.h"
-#include "ui/url_opener.h"
-#include "window_size.h"
+#include "main/pictures.h"
+#include "main/window_size.h"
+#include "net/daytime_client.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/application.h"
+#include "platform/ui/classic_timer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/edit_actions.h"
+#include "platform/ui/url_opener.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <utility>
+
+namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)) {
@@ -218,3 +220,5 @@ QSize TFormMain::availableArea() const {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     return s != nullptr ? s->availableGeometry().size() : QSize();
 }
+
+} // namespace horavane

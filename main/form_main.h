@@ -1,7 +1,7 @@
 #pragma once
 
-#include "registry/registry_hive.h"
-#include "services.h"
+#include "main/services.h"
+#include "platform/registry/registry_hive.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-class ClassicTimer;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -27,6 +26,10 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+
+namespace horavane {
+
+class ClassicTimer;
 class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
@@ -219,3 +222,5 @@ private:
     // When the last query to each server (by host name) ended.
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
 };
+
+} // namespace horavane

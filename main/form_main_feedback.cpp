@@ -1,10 +1,12 @@
 // Connection feedback: the daytime client's events in the status bar, and a
 // second chance for a host that does not resolve.
 
-#include "daytime_client.h"
-#include "form_main.h"
-#include "ui/controls.h"
-#include "ui/dialogs.h"
+#include "main/form_main.h"
+#include "net/daytime_client.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+
+namespace horavane {
 
 void TFormMain::DaytimeClient1Connect() {
     StatusBar1->setSimpleText(QStringLiteral("Connected"));
@@ -45,3 +47,5 @@ void TFormMain::DaytimeClient1InvalidHost(bool& handled) {
     DaytimeClient1->Host = host.toStdString();
     handled = true;
 }
+
+} // namespace horavane

@@ -1,11 +1,11 @@
 // The window's design: its controls at their places, its menus and actions.
 
-#include "form_main.h"
-#include "history.h"
-#include "pictures.h"
-#include "ui/classic_timer.h"
-#include "ui/controls.h"
-#include "ui/edit_actions.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "main/pictures.h"
+#include "platform/ui/classic_timer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/edit_actions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <initializer_list>
+
+namespace horavane {
 
 namespace {
 
@@ -309,3 +311,5 @@ void TFormMain::buildMenus() {
     connect(centralWidget(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(centralWidget()->mapToGlobal(at)); });
 }
+
+} // namespace horavane

@@ -1,10 +1,12 @@
 // Mode selection and the logon start entry.
 
-#include "form_main.h"
-#include "history.h"
-#include "registry/autostart_entry.h"
-#include "registry/registry.h"
-#include "shell/tray_shell.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "platform/registry/autostart_entry.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/tray_shell.h"
+
+namespace horavane {
 
 namespace {
 
@@ -51,3 +53,5 @@ void TFormMain::TakeOutOfRegistry() {
     (void)registry.DeleteValue(EntryName);
     registry.CloseKey();
 }
+
+} // namespace horavane

@@ -1,14 +1,14 @@
 // Settings: load, apply at the first showing, save, and "Use Defaults".
 
-#include "errors.h"
-#include "form_main.h"
-#include "history.h"
-#include "int_text.h"
-#include "registry/registry_hive.h"
-#include "time_texts.h"
-#include "ui/controls.h"
-#include "ui/dialogs.h"
-#include "ui/edit_actions.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "main/time_texts.h"
+#include "platform/errors.h"
+#include "platform/int_text.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/edit_actions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+
+namespace horavane {
 
 namespace {
 
@@ -187,3 +189,5 @@ void TFormMain::Button3Click() {
     Edit2->setText(QStringLiteral("13"));
     Edit4->setText(QStringLiteral("30"));
 }
+
+} // namespace horavane

@@ -1,22 +1,24 @@
 // The application shell: the daily scheduler, hiding and showing the window,
 // and the shut-down sequence.
 
-#include "daytime_client.h"
-#include "errors.h"
-#include "form_main.h"
-#include "history.h"
-#include "scheduler_rules.h"
-#include "shell/tray_shell.h"
-#include "time_texts.h"
-#include "ui/application.h"
-#include "ui/classic_timer.h"
-#include "ui/controls.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "main/scheduler_rules.h"
+#include "main/time_texts.h"
+#include "net/daytime_client.h"
+#include "platform/errors.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/application.h"
+#include "platform/ui/classic_timer.h"
+#include "platform/ui/controls.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMenu>
 #include <QRadioButton>
+
+namespace horavane {
 
 void TFormMain::Timer2Timer() {
     SchedulerInputs in;
@@ -136,3 +138,5 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
     }
 }
+
+} // namespace horavane

@@ -1,16 +1,16 @@
 // Time setting: the "Set The Time" command and the live clock.
 
-#include "clock/clock.h"
-#include "daytime_client.h"
-#include "errors.h"
-#include "form_main.h"
-#include "history.h"
-#include "int_text.h"
-#include "reply_conversion.h"
-#include "shell/tray_shell.h"
-#include "time_texts.h"
-#include "ui/controls.h"
-#include "ui/dialogs.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "main/reply_conversion.h"
+#include "main/time_texts.h"
+#include "net/daytime_client.h"
+#include "platform/clock/clock.h"
+#include "platform/errors.h"
+#include "platform/int_text.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <chrono>
+
+namespace horavane {
 
 namespace {
 
@@ -206,3 +208,5 @@ void TFormMain::ShowTime() {
     Label3->setText(QString::fromStdString(ClockText(now)));
     History.TodayDayMark = TodayDayMark(now);
 }
+
+} // namespace horavane

@@ -1,13 +1,15 @@
 // The tray icon and the suspension of automatic setting.
 
-#include "form_main.h"
-#include "history.h"
-#include "shell/tray_shell.h"
-#include "ui/classic_timer.h"
-#include "ui/controls.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/classic_timer.h"
+#include "platform/ui/controls.h"
 
 #include <QAction>
 #include <QMenu>
+
+namespace horavane {
 
 bool TFormMain::NotifyTray(int command) {
     // Read before the toggle below, so the tip names the state after it.
@@ -76,3 +78,5 @@ void TFormMain::TrayIconMessage(TMessage& message) {
         break;
     }
 }
+
+} // namespace horavane

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace horavane {
+
 // The default time server: NIST's round-robin name, which answers the
 // daytime protocol on port 13.
 inline constexpr const char* DefaultHost = "time.nist.gov";
@@ -28,3 +30,5 @@ extern THistory History;
 // Automatic setting active (non-zero) or suspended (0). False at every
 // start, never stored; only the tray's modify command flips it.
 extern std::int32_t autoSetActive;
+
+} // namespace horavane

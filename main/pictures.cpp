@@ -1,11 +1,12 @@
-#include "pictures.h"
+#include "main/pictures.h"
 
 #include <QFont>
 #include <QPainter>
 #include <initializer_list>
 
 // The pictures live in this static library's resources, which a static
-// link does not register by itself.
+// link does not register by itself. Q_INIT_RESOURCE names a global function,
+// so this stays outside the program's namespace.
 static void registerPictures() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(pictures);
@@ -13,6 +14,8 @@ static void registerPictures() {
     }();
     (void)registered;
 }
+
+namespace horavane {
 
 namespace {
 
@@ -69,3 +72,5 @@ QPixmap Banner() {
     painter.drawText(QRect(0, 52, 425, 24), Qt::AlignCenter, QString::fromLatin1(SupportAddress));
     return banner;
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QSize>
 
+namespace horavane {
+
 // The support mail address: the banner shows it and the banner's mail link
 // writes to it.
 inline constexpr const char* SupportAddress = "support@horavane.example";
@@ -22,3 +24,5 @@ QPixmap Logo();
 // 425 x 80 (device-independent): the program's name in large dark-blue letters, the support
 // address underlined beneath it.
 QPixmap Banner();
+
+} // namespace horavane

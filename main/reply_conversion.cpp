@@ -1,9 +1,11 @@
-#include "reply_conversion.h"
+#include "main/reply_conversion.h"
 
-#include "clock/calendar.h"
-#include "errors.h"
-#include "int_text.h"
-#include "reply_trust.h"
+#include "main/reply_trust.h"
+#include "platform/clock/calendar.h"
+#include "platform/errors.h"
+#include "platform/int_text.h"
+
+namespace horavane {
 
 namespace {
 
@@ -173,3 +175,5 @@ ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSa
     result.hundredths = 0;
     return result;
 }
+
+} // namespace horavane

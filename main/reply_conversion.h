@@ -1,11 +1,13 @@
 #pragma once
 
-#include "clock/calendar.h"
+#include "platform/clock/calendar.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace horavane {
 
 // The local date and time to set, as the clock takes it: a date part and a
 // time part, handed to the clock separately.
@@ -70,3 +72,5 @@ std::int64_t ReplyInstantMicros(std::string_view reply);
 // Whether US daylight saving applies at this standard-time moment, by the
 // rule in force for the year.
 bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute);
+
+} // namespace horavane

@@ -1,11 +1,13 @@
-#include "reply_trust.h"
+#include "main/reply_trust.h"
 
-#include "clock/calendar.h"
-#include "errors.h"
-#include "int_text.h"
+#include "platform/clock/calendar.h"
+#include "platform/errors.h"
+#include "platform/int_text.h"
 
 #include <string>
 #include <vector>
+
+namespace horavane {
 
 namespace {
 
@@ -90,3 +92,5 @@ void CheckReplyTrust(std::string_view reply, ReplyFields& fields) {
     }
     fields.year = year;
 }
+
+} // namespace horavane

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "reply_conversion.h"
+#include "main/reply_conversion.h"
 
 #include <string_view>
+
+namespace horavane {
 
 // Whether a reply can be trusted, for replies in NIST's own layout: after
 // the time they carry "TT L H msADV UTC(NIST)", where H is the server's
@@ -21,3 +23,5 @@ void CheckReplyTrust(std::string_view reply, ReplyFields& fields);
 
 // The Modified Julian Date of a day.
 long long ModifiedJulianDate(int year, int month, int day);
+
+} // namespace horavane

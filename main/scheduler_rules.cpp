@@ -1,4 +1,6 @@
-#include "scheduler_rules.h"
+#include "main/scheduler_rules.h"
+
+namespace horavane {
 
 SchedulerStep NextSchedulerStep(const SchedulerInputs& in,
                                 const std::function<std::string()>& localAddress) {
@@ -11,3 +13,5 @@ SchedulerStep NextSchedulerStep(const SchedulerInputs& in,
     }
     return {true, AfterCommandIntervalMs};
 }
+
+} // namespace horavane

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace horavane {
+
 // The daily scheduler's decision at one tick of its timer.
 
 // The three intervals the timer takes.
@@ -28,3 +30,5 @@ struct SchedulerStep {
 // when it matters; "127.0.0.1" or no address at all ("") means no network.
 SchedulerStep NextSchedulerStep(const SchedulerInputs& in,
                                 const std::function<std::string()>& localAddress);
+
+} // namespace horavane

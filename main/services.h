@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace horavane {
+
 class Clock;
 class Dialogs;
 class HostResolver;
@@ -32,3 +34,5 @@ struct Services {
     // tests); may be empty.
     std::function<void(const char*)> trace;
 };
+
+} // namespace horavane

@@ -1,6 +1,8 @@
-#include "start_options.h"
+#include "main/start_options.h"
 
 #include <QCommandLineParser>
+
+namespace horavane {
 
 namespace {
 
@@ -103,3 +105,5 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
     result.hidden = parser.isSet(hidden);
     return result;
 }
+
+} // namespace horavane

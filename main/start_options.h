@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace horavane {
+
 // What the command line asks for. Qt's own options (-platform, -style, ...)
 // are accepted and left to Qt.
 struct StartOptions {
@@ -22,3 +24,5 @@ StartOptions ParseStartOptions(const QStringList& arguments);
 
 // The parameter the logon entry passes.
 inline constexpr const char* HiddenStartOption = "-HITHERE";
+
+} // namespace horavane

@@ -1,6 +1,8 @@
-#include "time_texts.h"
+#include "main/time_texts.h"
 
 #include <cstdio>
+
+namespace horavane {
 
 namespace {
 
@@ -80,3 +82,5 @@ std::string ClockOffsetText(std::int64_t offsetMicros) {
         .append(" before this setting");
     return text;
 }
+
+} // namespace horavane

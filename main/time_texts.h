@@ -1,9 +1,11 @@
 #pragma once
 
-#include "clock/clock.h"
-#include "reply_conversion.h"
+#include "main/reply_conversion.h"
+#include "platform/clock/clock.h"
 
 #include <string>
+
+namespace horavane {
 
 // The texts the window shows for times, and the day marks the daily setter
 // compares. Times use one 12-hour form: hour 0 as 12, 13 to 23 as hour - 12,
@@ -33,3 +35,5 @@ std::string LastSetDayMark(const std::string& lastSet);
 std::string ClockOffsetText(std::int64_t offsetMicros);
 // The offset in whole seconds, rounded to the nearest.
 std::int64_t ClockOffsetSeconds(std::int64_t offsetMicros);
+
+} // namespace horavane

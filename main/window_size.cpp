@@ -1,6 +1,8 @@
-#include "window_size.h"
+#include "main/window_size.h"
 
 #include <algorithm>
+
+namespace horavane {
 
 namespace {
 
@@ -17,3 +19,5 @@ QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available) {
     return {bounded(wanted.width(), minimum.width(), available.width()),
             bounded(wanted.height(), minimum.height(), available.height())};
 }
+
+} // namespace horavane

@@ -1,9 +1,11 @@
-#include "daytime_client.h"
+#include "net/daytime_client.h"
 
-#include "errors.h"
-#include "net/socket_errors.h"
+#include "platform/errors.h"
+#include "platform/net/socket_errors.h"
 
 #include <netinet/in.h>
+
+namespace horavane {
 
 TDaytimeClient::TDaytimeClient(HostResolver& resolver, QObject* parent)
     : TSocketBase(resolver, parent) {
@@ -118,3 +120,5 @@ std::string TDaytimeClient::readReply() {
     Disconnect();
     return reply;
 }
+
+} // namespace horavane

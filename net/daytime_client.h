@@ -1,8 +1,10 @@
 #pragma once
 
-#include "net/socket_base.h"
+#include "platform/net/socket_base.h"
 
 #include <string>
+
+namespace horavane {
 
 // One daytime (RFC 867) query: connect, take the bytes the server sends,
 // close. The reply is returned as it came; interpreting it is the caller's.
@@ -24,3 +26,5 @@ private:
     void connectToServer();
     std::string readReply();
 };
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace horavane {
+
 // The error classes every layer raises. Each carries the message the user
 // sees in the standard error box; nothing in the program adds to it.
 class Exception : public std::exception {
@@ -40,3 +42,5 @@ class ERegistryException : public Exception {
 public:
     using Exception::Exception;
 };
+
+} // namespace horavane

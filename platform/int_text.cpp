@@ -1,8 +1,10 @@
-#include "int_text.h"
+#include "platform/int_text.h"
 
-#include "errors.h"
+#include "platform/errors.h"
 
 #include <limits>
+
+namespace horavane {
 
 std::string InvalidIntegerMessage(std::string_view text) {
     // Built by appending: GCC 12 at -O3 warns falsely on "'" + std::string.
@@ -66,3 +68,5 @@ std::string VisibleText(std::string_view text) {
     }
     return shown;
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace horavane {
+
 // Decimal text <-> 32-bit integer, the one conversion every setting goes
 // through. StrToInt accepts an optional sign followed by one or more decimal
 // digits and nothing else; it raises EConvertError
@@ -20,3 +22,5 @@ std::string InvalidIntegerMessage(std::string_view text);
 // A text as an error message quotes it: NUL shows as \0 and every other
 // control character as \xNN, so nothing is cut off or hidden.
 std::string VisibleText(std::string_view text);
+
+} // namespace horavane

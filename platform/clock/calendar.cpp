@@ -1,4 +1,6 @@
-#include "clock/calendar.h"
+#include "platform/clock/calendar.h"
+
+namespace horavane {
 
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -52,3 +54,5 @@ void CivilFromDays(long long days, int& year, int& month, int& day) {
     month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
+
+} // namespace horavane

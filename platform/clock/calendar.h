@@ -1,5 +1,7 @@
 #pragma once
 
+namespace horavane {
+
 // Gregorian calendar arithmetic, shared by the reply conversion and the
 // clock's check of the times it is asked to set.
 
@@ -13,3 +15,5 @@ int DayOfWeek(int year, int month, int day);
 long long DaysFromCivil(int year, int month, int day);
 // The date `days` after 1970-01-01, proleptic Gregorian calendar.
 void CivilFromDays(long long days, int& year, int& month, int& day);
+
+} // namespace horavane

@@ -1,14 +1,16 @@
-#include "clock/clock.h"
+#include "platform/clock/clock.h"
 
-#include "clock/calendar.h"
-#include "clock/simulated_clock.h"
-#include "clock/system_clock.h"
-#include "errors.h"
+#include "platform/clock/calendar.h"
+#include "platform/clock/simulated_clock.h"
+#include "platform/clock/system_clock.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+namespace horavane {
 
 std::int64_t RealTimeMicros() {
     timespec ts{};
@@ -74,3 +76,5 @@ std::unique_ptr<Clock> MakeClockFromEnvironment() {
     }
     return std::make_unique<SystemClock>();
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace horavane {
+
 // A local date and time as the clock reads it.
 struct LocalTime {
     int year = 0;
@@ -50,3 +52,5 @@ void CheckSettable(std::int64_t utcMicros);
 // The program's clock, as HORAVANE_CLOCK chooses: "simulated" gives a clock
 // inside the program; anything else the machine's clock.
 std::unique_ptr<Clock> MakeClockFromEnvironment();
+
+} // namespace horavane

@@ -1,4 +1,6 @@
-#include "clock/simulated_clock.h"
+#include "platform/clock/simulated_clock.h"
+
+namespace horavane {
 
 std::int64_t SimulatedClock::NowMicros() {
     return RealTimeMicros() + m_offsetMicros;
@@ -10,3 +12,5 @@ void SimulatedClock::SetTime(std::int64_t utcMicros) {
     CheckSettable(utcMicros);
     m_offsetMicros = utcMicros - RealTimeMicros();
 }
+
+} // namespace horavane

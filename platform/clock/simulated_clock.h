@@ -1,8 +1,10 @@
 #pragma once
 
-#include "clock/clock.h"
+#include "platform/clock/clock.h"
 
 #include <cstdint>
+
+namespace horavane {
 
 // A clock inside the program: the machine's time plus an offset that each
 // write moves. The machine's clock is never touched.
@@ -14,3 +16,5 @@ public:
 private:
     std::int64_t m_offsetMicros = 0;
 };
+
+} // namespace horavane

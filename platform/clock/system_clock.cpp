@@ -1,4 +1,4 @@
-#include "clock/system_clock.h"
+#include "platform/clock/system_clock.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+
+namespace horavane {
 
 namespace {
 
@@ -77,3 +79,5 @@ void SystemClock::SetTime(std::int64_t utcMicros) {
         ThrowClockNotSet(std::strerror(errno));
     }
 }
+
+} // namespace horavane

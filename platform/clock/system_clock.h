@@ -1,6 +1,8 @@
 #pragma once
 
-#include "clock/clock.h"
+#include "platform/clock/clock.h"
+
+namespace horavane {
 
 // The machine's clock. Reads with clock_gettime. Writes through systemd's
 // timedated on the system bus (SetTime, relative and interactive, so polkit
@@ -12,3 +14,5 @@ public:
     std::int64_t NowMicros() override;
     void SetTime(std::int64_t utcMicros) override;
 };
+
+} // namespace horavane

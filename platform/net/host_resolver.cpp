@@ -1,4 +1,4 @@
-#include "net/host_resolver.h"
+#include "platform/net/host_resolver.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+
+namespace horavane {
 
 // What the lookup threads share with the resolver. A thread that finishes
 // after the resolver is gone finds no receiver and ends quietly.
@@ -82,3 +84,5 @@ void QtHostResolver::abort(int id) {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->pending.erase(id);
 }
+
+} // namespace horavane

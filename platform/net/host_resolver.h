@@ -7,6 +7,8 @@
 
 class QObject;
 
+namespace horavane {
+
 // Asynchronous name lookup. The socket layer asks for one IPv4 address of a
 // host name and waits for the answer in the event loop, so the resolver must
 // never call back from inside lookup().
@@ -41,3 +43,5 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QObject> m_receiver;
 };
+
+} // namespace horavane

@@ -1,9 +1,11 @@
-#include "net/local_address.h"
+#include "platform/net/local_address.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+
+namespace horavane {
 
 std::string FirstLocalIPv4() {
     ifaddrs* list = nullptr;
@@ -31,3 +33,5 @@ std::string FirstLocalIPv4() {
     freeifaddrs(list);
     return result;
 }
+
+} // namespace horavane

@@ -1,9 +1,9 @@
-#include "net/socket_base.h"
+#include "platform/net/socket_base.h"
 
-#include "errors.h"
-#include "net/host_resolver.h"
-#include "net/local_address.h"
-#include "net/socket_errors.h"
+#include "platform/errors.h"
+#include "platform/net/host_resolver.h"
+#include "platform/net/local_address.h"
+#include "platform/net/socket_errors.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,6 +14,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace horavane {
 
 TSocketBase::QueryScope::QueryScope(TSocketBase& socket) : m_socket(socket) {
     m_socket.m_phase = Phase::Resolving;
@@ -373,3 +375,5 @@ void TSocketBase::Release() {
     }
     delete this;
 }
+
+} // namespace horavane

@@ -6,9 +6,12 @@
 #include <functional>
 #include <string>
 
-class HostResolver;
 class QSocketNotifier;
 struct sockaddr_in;
+
+namespace horavane {
+
+class HostResolver;
 
 // An asynchronous IPv4 TCP socket driven by the event loop, with the
 // properties, flags, events and one-shot timer the daytime client is built
@@ -139,3 +142,5 @@ private:
     std::uint32_t m_remoteAddress = 0;
     std::string m_status;
 };
+
+} // namespace horavane

@@ -1,8 +1,10 @@
-#include "net/socket_errors.h"
+#include "platform/net/socket_errors.h"
 
 #include <cerrno>
 #include <cstring>
 #include <map>
+
+namespace horavane {
 
 namespace {
 
@@ -168,3 +170,5 @@ std::string SocketErrorStr(int number) {
     }
     return std::to_string(number) + ":" + it->second;
 }
+
+} // namespace horavane

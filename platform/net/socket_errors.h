@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace horavane {
+
 // Socket errors carry the WinSock numbers and texts users and support know
 // ("10061:Connection refused"); these map the system's errno onto them.
 
@@ -19,3 +21,5 @@ std::string SocketErrorStr(int number);
 // WinSock's "operation would block", which is never an error for an
 // asynchronous socket.
 inline constexpr int WSAEWOULDBLOCK = 10035;
+
+} // namespace horavane

@@ -1,6 +1,6 @@
-#include "registry/autostart_entry.h"
+#include "platform/registry/autostart_entry.h"
 
-#include "registry/config_home.h"
+#include "platform/registry/config_home.h"
 
 #include <QString>
 #include <cerrno>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace horavane {
 
 namespace {
 
@@ -186,3 +188,5 @@ bool RemoveAutostartEntry(const std::string& folder, const std::string& valueNam
     const std::string path = entryPath(folder, valueName);
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace horavane {
+
 // The desktop's logon start list: one Desktop Entry file per program in the
 // user's autostart folder ($XDG_CONFIG_HOME/autostart), which the hive keeps
 // in step with the registry's Run key.
@@ -36,3 +38,5 @@ bool WriteAutostartEntry(const std::string& folder, const std::string& valueName
                          const std::string& commandLine);
 // Removes it; false only when it exists and cannot be removed.
 bool RemoveAutostartEntry(const std::string& folder, const std::string& valueName);
+
+} // namespace horavane

@@ -1,9 +1,11 @@
-#include "registry/config_home.h"
+#include "platform/registry/config_home.h"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
+
+namespace horavane {
 
 namespace {
 
@@ -32,3 +34,5 @@ std::string UserConfigHome() {
     // Without any home folder, a fixed place no other user can take over.
     return (home.empty() ? "/nonexistent" : home) + "/.config";
 }
+
+} // namespace horavane

@@ -1,6 +1,8 @@
-#include "registry/registry.h"
+#include "platform/registry/registry.h"
 
-#include "errors.h"
+#include "platform/errors.h"
+
+namespace horavane {
 
 bool TRegistry::OpenKey(const std::string& keyPath, bool canCreate) {
     if (!m_hive.OpenKey(keyPath, canCreate)) {
@@ -22,3 +24,5 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 bool TRegistry::DeleteValue(const std::string& name) {
     return !m_key.empty() && m_hive.DeleteValue(m_key, name) == RegistryHive::WriteResult::Written;
 }
+
+} // namespace horavane

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "registry/registry_hive.h"
+#include "platform/registry/registry_hive.h"
 
 #include <string>
+
+namespace horavane {
 
 // A key of the current user's hive opened for one operation: open (creating
 // it when asked), write or delete values, close. Every step is a session of
@@ -25,3 +27,5 @@ private:
     RegistryHive& m_hive;
     std::string m_key;
 };
+
+} // namespace horavane

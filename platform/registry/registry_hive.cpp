@@ -1,8 +1,8 @@
-#include "registry/registry_hive.h"
+#include "platform/registry/registry_hive.h"
 
-#include "errors.h"
-#include "registry/autostart_entry.h"
-#include "registry/config_home.h"
+#include "platform/errors.h"
+#include "platform/registry/autostart_entry.h"
+#include "platform/registry/config_home.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace horavane {
 
 namespace {
 
@@ -571,3 +573,5 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
         throw ERegistryException("Failed to set data for '" + name + "'");
     }
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace horavane {
+
 // The current user's registry hive, kept in an SQLite database that users
 // and tools can read:
 //   reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE)
@@ -133,3 +135,5 @@ private:
 // The messages that name the settings file for what keeps it from use.
 std::string SettingsFileReadOnlyMessage(const std::string& path);
 std::string SettingsFileInUseMessage(const std::string& path);
+
+} // namespace horavane

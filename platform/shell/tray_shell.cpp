@@ -1,4 +1,4 @@
-#include "shell/tray_shell.h"
+#include "platform/shell/tray_shell.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,6 +7,8 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 #include <cstring>
+
+namespace horavane {
 
 void NotifyIconData::setTip(const char* tip) {
     const std::size_t length = std::min(std::strlen(tip), TipCapacity - 1);
@@ -119,3 +121,5 @@ void QtTrayShell::ShowMessage(const QString& title, const QString& text) {
         m_icon->showMessage(title, text, QSystemTrayIcon::Information);
     }
 }
+
+} // namespace horavane

@@ -8,6 +8,8 @@
 class QMenu;
 class QSystemTrayIcon;
 
+namespace horavane {
+
 // A window message as the notification area delivers it.
 struct TMessage {
     std::uint32_t Msg = 0;
@@ -91,3 +93,5 @@ private:
     std::uint32_t m_callbackMessage = 0;
     std::uint32_t m_id = 0;
 };
+
+} // namespace horavane

@@ -1,9 +1,11 @@
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
-#include "ui/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+namespace horavane {
 
 void TApplication::setTitle(const QString& title) {
     m_title = title;
@@ -36,3 +38,5 @@ void TApplication::Terminate() {
     m_terminated = true;
     QCoreApplication::exit(0);
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 
+namespace horavane {
+
 class Dialogs;
 
 // The application object: its title, whether the main window shows itself
@@ -33,3 +35,5 @@ private:
     QString m_title;
     bool m_terminated = false;
 };
+
+} // namespace horavane

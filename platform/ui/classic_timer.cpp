@@ -1,4 +1,6 @@
-#include "ui/classic_timer.h"
+#include "platform/ui/classic_timer.h"
+
+namespace horavane {
 
 ClassicTimer::ClassicTimer(int intervalMs, QObject* parent)
     : QObject(parent), m_interval(intervalMs) {
@@ -32,3 +34,5 @@ void ClassicTimer::setEnabled(bool enabled) {
         m_timer.stop();
     }
 }
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <functional>
 
+namespace horavane {
+
 // A repeating timer with the classic semantics the window relies on:
 // setting the interval it already has leaves the countdown alone (QTimer
 // restarts it even then), a different interval restarts it. Precise, since a
@@ -28,3 +30,5 @@ private:
     int m_interval;
     bool m_enabled = true;
 };
+
+} // namespace horavane

@@ -1,10 +1,12 @@
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+
+namespace horavane {
 
 TClickImage::TClickImage(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -57,3 +59,5 @@ QString TStatusBar::SimpleText() const {
 void TStatusBar::setSimpleText(const QString& text) {
     m_text->setText(text);
 }
+
+} // namespace horavane

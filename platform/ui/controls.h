@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
+namespace horavane {
+
 // A picture that reports a click, with the hand cursor of a link. It is a
 // link for the keyboard too: Tab reaches it, Space or Return opens it, and
 // a focus frame shows where the keyboard is.
@@ -35,3 +37,5 @@ public:
 private:
     QLabel* m_text;
 };
+
+} // namespace horavane

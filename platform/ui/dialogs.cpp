@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <cstdio>
+
+namespace horavane {
 
 namespace {
 
@@ -59,3 +61,5 @@ bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QStrin
     value = edit->text();
     return true;
 }
+
+} // namespace horavane

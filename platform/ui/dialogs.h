@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace horavane {
+
 // The program's message boxes and its one input dialog. The window talks to
 // this interface only, so tests answer the dialogs without a modal loop.
 class Dialogs {
@@ -35,3 +37,5 @@ public:
 private:
     QWidget* m_parent = nullptr;
 };
+
+} // namespace horavane

@@ -1,4 +1,4 @@
-#include "ui/edit_actions.h"
+#include "platform/ui/edit_actions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <functional>
 #include <utility>
+
+namespace horavane {
 
 StandardEditActions::StandardEditActions(QWidget* window)
     : QObject(window), m_window(window), m_undo(new QAction(this)), m_cut(new QAction(this)),
@@ -73,3 +75,5 @@ void StandardEditActions::update() {
     m_paste->setEnabled(writable && clipboard != nullptr && !clipboard->text().isEmpty());
     emit updated();
 }
+
+} // namespace horavane

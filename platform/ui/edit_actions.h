@@ -8,6 +8,8 @@ class QAction;
 
 class QWidget;
 
+namespace horavane {
+
 // The four standard edit actions (undo, cut, copy, paste). They act on the
 // text field that has the focus in `window` and enable themselves the
 // standard way: cut and copy while text is selected, paste while the
@@ -41,3 +43,5 @@ private:
     QAction* m_copy;
     QAction* m_paste;
 };
+
+} // namespace horavane

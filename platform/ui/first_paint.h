@@ -7,6 +7,8 @@
 #include <ctime>
 #include <functional>
 
+namespace horavane {
+
 // For the start-up benchmark only (bench/start_bench.cpp): reports the moment (CLOCK_MONOTONIC, ns)
 // a window is first painted on standard error as "first-paint <ns>", then
 // runs `done`.
@@ -36,3 +38,5 @@ private:
     std::function<void()> m_done;
     bool m_reported = false;
 };
+
+} // namespace horavane

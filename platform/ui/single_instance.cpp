@@ -1,4 +1,4 @@
-#include "ui/single_instance.h"
+#include "platform/ui/single_instance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace horavane {
 
 namespace {
 
@@ -138,3 +140,5 @@ bool SingleInstance::sendToFirst(const QByteArray& request, int timeoutMs) {
     }
     return false;
 }
+
+} // namespace horavane

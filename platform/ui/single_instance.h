@@ -9,6 +9,8 @@
 
 class QSocketNotifier;
 
+namespace horavane {
+
 // One copy of the program per user. The first copy holds a lock file in the
 // user's runtime folder and listens on a Unix socket beside it; a later copy
 // hands its request to the first and ends. A lock left by a copy that
@@ -42,3 +44,5 @@ private:
     int m_listener = -1;
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace horavane

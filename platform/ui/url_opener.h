@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+namespace horavane {
+
 // Hands a URL to the desktop's handler for its scheme (the mail program for
 // mailto:). Never goes through a shell.
 class UrlOpener {
@@ -14,3 +16,5 @@ class DesktopUrlOpener : public UrlOpener {
 public:
     bool open(const QUrl& url) override;
 };
+
+} // namespace horavane

@@ -3,13 +3,15 @@
 // itself.
 //   loopback_daytime_server <yy-mm-dd> <hh:mm:ss> <seconds> [reply|silent] [health]
 
-#include "daytime_server.h"
+#include "support/daytime_server.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+using namespace horavane;
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 6) {

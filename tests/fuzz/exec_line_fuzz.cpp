@@ -1,12 +1,14 @@
 // The logon entry's command line, written as a Desktop Entry Exec line and
 // read back by the freedesktop rules: the same program and argument, or a
 // refusal, never anything else.
-#include "desktop_exec.h"
-#include "registry/autostart_entry.h"
+#include "platform/registry/autostart_entry.h"
+#include "support/desktop_exec.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+using namespace horavane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path(reinterpret_cast<const char*>(data), size);

@@ -1,12 +1,14 @@
 // The hive's read path on any file found where the settings live.
-#include "errors.h"
-#include "registry/registry_hive.h"
+#include "platform/errors.h"
+#include "platform/registry/registry_hive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+using namespace horavane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string folder = [] {

@@ -1,11 +1,13 @@
 // The reply conversion with its checks, on any bytes a server could send.
-#include "errors.h"
-#include "reply_conversion.h"
-#include "reply_trust.h"
+#include "main/reply_conversion.h"
+#include "main/reply_trust.h"
+#include "platform/errors.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+using namespace horavane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,8 @@
-#include "form_fixture.h"
-#include "pictures.h"
-#include "ui/classic_timer.h"
-#include "ui/controls.h"
-#include "ui/edit_actions.h"
+#include "main/pictures.h"
+#include "platform/ui/classic_timer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/edit_actions.h"
+#include "support/form_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QSvgRenderer>
 #include <QTest>
+
+namespace horavane {
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(FormMainTest, EveryControlAtItsPlace) {
         {"Bevel1", "QFrame", 8, 8, 601, 97, "", ""},
         {"Shape1", "QFrame", 16, 16, 585, 81, "", ""},
         {"Image3", "QLabel", 32, 16, 97, 81, "", ""},
-        {"Image4", "TClickImage", 152, 24, 425, 65, "", ""},
+        {"Image4", "horavane::TClickImage", 152, 24, 425, 65, "", ""},
         {"GroupBox4", "QGroupBox", 8, 112, 297, 97, " Host Info: ", ""},
         {"Label1", "QLabel", 16, 29, 28, 13, "Host: ", ""},
         {"Edit1", "QLineEdit", 49, 25, 121, 21, "time.nist.gov",
@@ -448,3 +450,5 @@ TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {
 }
 
 } // namespace
+
+} // namespace horavane

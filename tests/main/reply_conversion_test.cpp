@@ -1,11 +1,13 @@
-#include "errors.h"
-#include "reply_conversion.h"
-#include "reply_trust.h"
-#include "server_time.h"
+#include "main/reply_conversion.h"
+#include "main/reply_trust.h"
+#include "platform/errors.h"
+#include "support/server_time.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+
+namespace horavane {
 
 namespace {
 
@@ -289,3 +291,5 @@ TEST(Calendar, DayOfWeekAndLeapYears) {
 }
 
 } // namespace
+
+} // namespace horavane

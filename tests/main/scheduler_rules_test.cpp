@@ -1,6 +1,8 @@
-#include "scheduler_rules.h"
+#include "main/scheduler_rules.h"
 
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -47,3 +49,5 @@ TEST(SchedulerRules, TheFirstRuleThatMatches) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,12 +1,12 @@
-#include "clock/simulated_clock.h"
-#include "clock/system_clock.h"
-#include "daytime_server.h"
-#include "form_fixture.h"
-#include "hive_inspector.h"
-#include "private_bus.h"
-#include "sandbox.h"
-#include "server_time.h"
-#include "time_zone.h"
+#include "platform/clock/simulated_clock.h"
+#include "platform/clock/system_clock.h"
+#include "support/daytime_server.h"
+#include "support/form_fixture.h"
+#include "support/hive_inspector.h"
+#include "support/private_bus.h"
+#include "support/sandbox.h"
+#include "support/server_time.h"
+#include "support/time_zone.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+
+namespace horavane {
 
 namespace {
 
@@ -472,3 +474,5 @@ TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "form_fixture.h"
-#include "hive_inspector.h"
+#include "platform/errors.h"
+#include "support/form_fixture.h"
+#include "support/hive_inspector.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+namespace horavane {
 
 namespace {
 
@@ -428,3 +430,5 @@ TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,8 +1,8 @@
-#include "daytime_server.h"
-#include "form_fixture.h"
-#include "hive_inspector.h"
-#include "sandbox.h"
-#include "ui/classic_timer.h"
+#include "platform/ui/classic_timer.h"
+#include "support/daytime_server.h"
+#include "support/form_fixture.h"
+#include "support/hive_inspector.h"
+#include "support/sandbox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+namespace horavane {
 
 namespace {
 
@@ -218,3 +220,5 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
 }
 
 } // namespace
+
+} // namespace horavane

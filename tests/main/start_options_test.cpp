@@ -1,6 +1,8 @@
-#include "start_options.h"
+#include "main/start_options.h"
 
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -45,3 +47,5 @@ TEST(StartOptions, WhatTheCommandLineAsksFor) {
 }
 
 } // namespace
+
+} // namespace horavane

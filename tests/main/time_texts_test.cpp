@@ -1,7 +1,9 @@
-#include "server_time.h"
-#include "time_texts.h"
+#include "main/time_texts.h"
+#include "support/server_time.h"
 
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -78,3 +80,5 @@ TEST(TimeTexts, ClockOffsetToTheSecond) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,13 +1,15 @@
-#include "desktop_exec.h"
-#include "form_fixture.h"
-#include "hive_inspector.h"
-#include "ui/classic_timer.h"
+#include "platform/ui/classic_timer.h"
+#include "support/desktop_exec.h"
+#include "support/form_fixture.h"
+#include "support/hive_inspector.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QRadioButton>
 #include <fstream>
 #include <iterator>
+
+namespace horavane {
 
 namespace {
 
@@ -230,3 +232,5 @@ TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,8 +1,8 @@
-#include "daytime_client.h"
-#include "daytime_server.h"
-#include "errors.h"
-#include "fake_resolver.h"
-#include "sandbox.h"
+#include "net/daytime_client.h"
+#include "platform/errors.h"
+#include "support/daytime_server.h"
+#include "support/fake_resolver.h"
+#include "support/sandbox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+
+namespace horavane {
 
 namespace {
 
@@ -460,3 +462,5 @@ TEST(LocalAddress, AnInterfaceThatIsUpAndRunningGivesItsAddress) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,7 +1,9 @@
-#include "errors.h"
-#include "int_text.h"
+#include "platform/errors.h"
+#include "platform/int_text.h"
 
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -89,3 +91,5 @@ TEST(Errors, EachClassCarriesItsMessageAndTheGeneralBase) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/calendar.h"
+#include "platform/clock/calendar.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace horavane {
 
 // A daytime server of the test's own on 127.0.0.1 and an ephemeral port, on a
 // thread of its own so the client under test can block in the event loop.
@@ -139,3 +141,5 @@ private:
     std::vector<Clock::time_point> m_acceptTimes;
     std::thread m_thread;
 };
+
+} // namespace horavane

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace horavane {
+
 // A Desktop Entry Exec value read back by the freedesktop rules, written here
 // independently of the program's own writer: the file's string escapes
 // undone, then the quoting, then the field codes (only "%%" allowed).
@@ -114,3 +116,5 @@ inline std::string DesktopExecOf(const std::string& text) {
     const auto end = text.find('\n', at + 6);
     return text.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
 }
+
+} // namespace horavane

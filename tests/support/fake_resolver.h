@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/host_resolver.h"
+#include "platform/net/host_resolver.h"
 
 #include <QTimer>
 #include <arpa/inet.h>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace horavane {
 
 // Answers lookups from a table, through the event loop, after a delay the
 // test chooses. Never asks the machine's resolver.
@@ -48,3 +50,5 @@ private:
     int m_delayMs = 10;
     int m_nextId = 0;
 };
+
+} // namespace horavane

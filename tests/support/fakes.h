@@ -1,15 +1,17 @@
 #pragma once
 
-#include "clock/clock.h"
-#include "errors.h"
-#include "shell/tray_shell.h"
-#include "ui/dialogs.h"
-#include "ui/url_opener.h"
+#include "platform/clock/clock.h"
+#include "platform/errors.h"
+#include "platform/shell/tray_shell.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/url_opener.h"
 
 #include <QString>
 #include <deque>
 #include <string>
 #include <vector>
+
+namespace horavane {
 
 // Dialogs answered by the test, without a modal loop.
 class FakeDialogs : public Dialogs {
@@ -153,3 +155,5 @@ public:
     }
     std::vector<QString> opened;
 };
+
+} // namespace horavane

@@ -1,19 +1,21 @@
 #pragma once
 
-#include "daytime_client.h"
-#include "fake_resolver.h"
-#include "fakes.h"
-#include "form_main.h"
-#include "history.h"
-#include "registry/registry_hive.h"
-#include "ui/application.h"
-#include "ui/controls.h"
+#include "main/form_main.h"
+#include "main/history.h"
+#include "net/daytime_client.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "support/fake_resolver.h"
+#include "support/fakes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace horavane {
 
 // The main window on fakes: dialogs the test answers, a clock that stands
 // still, a resolver from a table, a hive in a temporary config home.
@@ -63,3 +65,5 @@ protected:
     std::unique_ptr<TFormMain> form;
     std::vector<std::string> trace;
 };
+
+} // namespace horavane

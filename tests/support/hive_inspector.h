@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace horavane {
+
 // Reads and tampers with a hive file directly, as a user's tools would.
 class HiveInspector {
 public:
@@ -53,3 +55,5 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+} // namespace horavane

@@ -1,6 +1,8 @@
-#include "private_bus.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnection>
+
+namespace horavane {
 
 PrivateBus::PrivateBus() {
     m_daemon.start(QStringLiteral("dbus-daemon"),
@@ -44,3 +46,5 @@ void FakeTimedated::SetTime(qlonglong usecUtc, bool isRelative, bool isInteracti
             .send(message.createErrorReply(errorName, errorText));
     }
 }
+
+} // namespace horavane

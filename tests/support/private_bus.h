@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 
+namespace horavane {
+
 // A D-Bus daemon of the test's own, started with the session configuration
 // and stopped with the object. The clock writer reaches it through
 // DBUS_SYSTEM_BUS_ADDRESS, which must be set before the process first asks
@@ -48,3 +50,5 @@ public slots:
     void SetTime(qlonglong usecUtc, bool isRelative, bool isInteractive,
                  const QDBusMessage& message);
 };
+
+} // namespace horavane

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "sandbox.h"
+#include "support/sandbox.h"
 
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace horavane {
 
 // Makes a folder read-only for this process: a read-only bind mount in a
 // mount namespace of its own where permissions do not bind (root in the test
@@ -27,3 +29,5 @@ inline bool MakeFolderReadOnly(const std::string& folder) {
            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
                0;
 }
+
+} // namespace horavane

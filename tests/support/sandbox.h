@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <string>
 
+namespace horavane {
+
 // True inside the test sandbox: a user namespace that maps root onto an
 // unprivileged user, with a network namespace of its own. Tests that change
 // interfaces or try to set the clock run only there.
@@ -40,3 +42,5 @@ inline bool InTestSandbox() {
 inline bool IntoOwnNetworkNamespace() {
     return ::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0;
 }
+
+} // namespace horavane

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "reply_conversion.h"
+#include "main/reply_conversion.h"
 
 #include <string>
+
+namespace horavane {
 
 // A ServerTime from plain numbers, and a readable form for test messages.
 inline ServerTime ServerTimeAt(int y, int mo, int d, int h, int mi, int s) {
@@ -26,3 +28,5 @@ inline std::string ShowServerTime(const ServerTime& t) {
 inline std::int64_t UtcMicros(int y, int mo, int d, int h, int mi, int s) {
     return (DaysFromCivil(y, mo, d) * 86400LL + h * 3600LL + mi * 60LL + s) * 1000000LL;
 }
+
+} // namespace horavane

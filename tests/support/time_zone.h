@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace horavane {
+
 // Runs the process in another time zone for the object's lifetime.
 class ScopedTimeZone {
 public:
@@ -27,3 +29,5 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+} // namespace horavane

@@ -1,10 +1,12 @@
-#include "clock/simulated_clock.h"
-#include "clock/system_clock.h"
-#include "errors.h"
-#include "private_bus.h"
-#include "sandbox.h"
+#include "platform/clock/simulated_clock.h"
+#include "platform/clock/system_clock.h"
+#include "platform/errors.h"
+#include "support/private_bus.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -113,3 +115,5 @@ TEST_F(SystemClockTest, ABusWithoutTimedatedFallsBackToClockSettime) {
 }
 
 } // namespace
+
+} // namespace horavane

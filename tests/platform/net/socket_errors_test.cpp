@@ -1,7 +1,9 @@
-#include "net/socket_errors.h"
+#include "platform/net/socket_errors.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+
+namespace horavane {
 
 namespace {
 
@@ -31,3 +33,5 @@ TEST(SocketErrors, TextsAndErrnoMapping) {
 }
 
 } // namespace
+
+} // namespace horavane

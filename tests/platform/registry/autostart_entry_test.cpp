@@ -1,14 +1,16 @@
-#include "desktop_exec.h"
-#include "hive_inspector.h"
-#include "read_only.h"
-#include "registry/autostart_entry.h"
-#include "registry/registry_hive.h"
+#include "platform/registry/autostart_entry.h"
+#include "platform/registry/registry_hive.h"
+#include "support/desktop_exec.h"
+#include "support/hive_inspector.h"
+#include "support/read_only.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+
+namespace horavane {
 
 namespace {
 
@@ -121,3 +123,5 @@ TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,12 +1,14 @@
-#include "read_only.h"
-#include "registry/autostart_entry.h"
-#include "registry/config_home.h"
-#include "registry/registry_hive.h"
+#include "platform/registry/autostart_entry.h"
+#include "platform/registry/config_home.h"
+#include "platform/registry/registry_hive.h"
+#include "support/read_only.h"
 
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+
+namespace horavane {
 
 namespace {
 
@@ -56,3 +58,5 @@ TEST(ConfigHome, WithoutHomeTheUsersHomeFromThePasswordDatabase) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,9 +1,9 @@
 // The hive under other processes, crashes and files it cannot use.
 
-#include "errors.h"
-#include "hive_inspector.h"
-#include "read_only.h"
-#include "registry/registry_hive.h"
+#include "platform/errors.h"
+#include "platform/registry/registry_hive.h"
+#include "support/hive_inspector.h"
+#include "support/read_only.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace horavane {
 
 namespace {
 
@@ -211,3 +213,5 @@ TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFile) {
 }
 
 } // namespace
+
+} // namespace horavane

@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "hive_inspector.h"
-#include "registry/registry_hive.h"
+#include "platform/errors.h"
+#include "platform/registry/registry_hive.h"
+#include "support/hive_inspector.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace horavane {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST_F(HiveTest, DamagedFileIsNeverRewritten) {
 }
 
 } // namespace
+
+} // namespace horavane
