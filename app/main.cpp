@@ -4,6 +4,7 @@
 #include "main/form_main.h"
 #include "main/start_options.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
         application.ShowMainForm = false;
 
         std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
+        SteadyClock monotonic;
         QtHostResolver resolver;
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
         TFormMain FormMain(Services{application,
                                     dialogs,
                                     *clock,
+                                    monotonic,
                                     resolver,
                                     urlOpener,
                                     hive,

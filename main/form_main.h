@@ -2,6 +2,7 @@
 
 #include "main/services.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/wait_end.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -188,11 +189,11 @@ private:
         "This desktop has no notification area; Horavane keeps its window open";
 
     QSize availableArea() const;
-    void waitForServersTurn(const std::string& host);
+    WaitEnd waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
     void runShutDownSequence();
-    void reportUnusableSettingsFile();
+    WaitEnd reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
     void bindHandlers();
@@ -216,10 +217,13 @@ private:
     std::exception_ptr m_settingsError;
     bool m_setTimeRunning = false;
     bool m_shuttingDown = false;
+    // The shut-down sequence is on the stack (its save box may be open).
+    bool m_shutDownRunning = false;
     bool m_closingForShutDown = false;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // When the last query to each server (by host name) ended.
+    // When the last query to each server (by host name) ended, on the
+    // monotonic clock.
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
 };
 

@@ -116,7 +116,13 @@ void TFormMain::FormActivate() {
     }
     // From here on the window shows what was stored, value for value.
     m_settingsShown = true;
-    reportUnusableSettingsFile();
+    if (reportUnusableSettingsFile() != WaitEnd::Done) {
+        // The program began to end while the box was open: nothing is
+        // applied, so nothing (the tray icon, the logon entry) comes back
+        // after the shut-down took it away, and no save follows.
+        m_settingsShown = false;
+        return;
+    }
 
     std::exception_ptr firstError = m_settingsError;
     // Applies one value unless it could not be read; a value that does not
@@ -167,17 +173,17 @@ void TFormMain::FormActivate() {
     }
 }
 
-void TFormMain::reportUnusableSettingsFile() {
+WaitEnd TFormMain::reportUnusableSettingsFile() {
     using State = RegistryHive::FileState;
     if (m_damageReported ||
         (m_settingsFileState != State::Damaged && m_settingsFileState != State::Foreign)) {
-        return;
+        return WaitEnd::Done;
     }
     m_damageReported = true;
     const QString what = m_settingsFileState == State::Damaged
                              ? QStringLiteral("is damaged")
                              : QStringLiteral("belongs to another program");
-    m_services.dialogs.errorBox(
+    return m_services.dialogs.errorBox(
         QStringLiteral("The settings file %1 %2. Horavane starts with its default settings and "
                        "will not change that file. To start afresh, move the file away and start "
                        "Horavane again.")

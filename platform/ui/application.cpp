@@ -14,7 +14,9 @@ void TApplication::setTitle(const QString& title) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-    m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
+    // The last step of whatever raised: nothing follows the box, however it
+    // ends.
+    (void)m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
 }
 
 void TApplication::Guard(const std::function<void()>& fn) noexcept {
@@ -28,7 +30,7 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
         }
     } catch (...) {
         try {
-            m_dialogs->exceptionBox(m_title, QStringLiteral("Unknown error"));
+            (void)m_dialogs->exceptionBox(m_title, QStringLiteral("Unknown error"));
         } catch (...) {
         }
     }
