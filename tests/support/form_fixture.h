@@ -44,6 +44,8 @@ protected:
     // Creates the window with these command-line parameters.
     TFormMain& create(QStringList arguments = {}) {
         form.reset();
+        // The last window's destruction ran the shut-down sequence.
+        endedLoopsCleared();
         form = std::make_unique<TFormMain>(
             Services{application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive,
                      tray, programPath, arguments, 900000, [this](const char* name) {
