@@ -31,8 +31,8 @@ std::string TDaytimeClient::GetTimeStr() {
 }
 
 WaitEnd TDaytimeClient::FetchTime(std::string& reply) {
-    // Cleared first: a query refused because another one runs leaves the
-    // running query's flag alone and reads as a failure.
+    // Cleared first, so a query refused at once (another one runs) reads as
+    // the failure it is; a query that runs sets the flag as it ends.
     m_lastQueryAbandoned = false;
     try {
         reply = GetTimeStr();

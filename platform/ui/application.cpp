@@ -14,8 +14,7 @@ void TApplication::setTitle(const QString& title) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-    // The last step of whatever raised: nothing follows the box, however it
-    // ends.
+    // What raised has ended already; how the box ends changes nothing.
     (void)m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
 }
 
