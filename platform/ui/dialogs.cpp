@@ -46,8 +46,11 @@ bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QStrin
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(prompt, &dialog));
+    auto* label = new QLabel(prompt, &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(value, &dialog);
+    // The prompt names the field, for screen readers too.
+    label->setBuddy(edit);
     edit->setMaxLength(maxLength);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
