@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     qInstallMessageHandler(nullptr);
+    // The window belongs to the menu entry of this id: a Wayland app id,
+    // and docks and task switchers find the entry's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.horavane.Horavane"));
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <chrono>
 #include <exception>
@@ -169,6 +170,14 @@ public:
     // Another start of the program asked for the window.
     void ShowRequestedByAnotherStart();
 
+    // The factor the design layout is drawn at: 1 at the desktop's regular
+    // font size, larger for a larger desktop font.
+    qreal layoutScale() const { return m_scale; }
+
+    // What the window manager adds around the window (title bar, border):
+    // the real frame once the window has one, an allowance until then.
+    QMargins frameAllowance() const;
+
     // The outer size: the window with its menu bar and status bar.
     QSize outerSize() const;
     void setOuterWidth(int width);
@@ -189,6 +198,9 @@ private:
         "This desktop has no notification area; Horavane keeps its window open";
 
     QSize availableArea() const;
+    QRect availableGeometry() const;
+    // Centred in the screen's available area, title bar included.
+    void placeOnScreen();
     WaitEnd waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
@@ -205,6 +217,7 @@ private:
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
     Services m_services;
+    qreal m_scale = 1.0;
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_activatedOnce = false;

@@ -141,6 +141,11 @@ void TFormMain::FormActivate() {
     };
     apply("Width", [&] { setOuterWidth(StrToInt(History.Width)); });
     apply("Height", [&] { setOuterHeight(StrToInt(History.Height)); });
+    // The stored size replaces the design size before the window first
+    // reaches the screen, so it is centred at the size it opens with.
+    if (!testAttribute(Qt::WA_Mapped)) {
+        placeOnScreen();
+    }
     apply("Host", [&] { Edit1->setText(qtext(History.Host)); });
     apply("Port", [&] { Edit2->setText(qtext(History.Port)); });
     apply("TimeOut", [&] { Edit4->setText(qtext(History.TimeOut)); });

@@ -62,8 +62,11 @@ WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QSt
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(prompt, &dialog));
+    auto* label = new QLabel(prompt, &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(value, &dialog);
+    // The prompt names the field, for screen readers too.
+    label->setBuddy(edit);
     edit->setMaxLength(maxLength);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
