@@ -3,6 +3,7 @@
 #include "main/form_main.h"
 #include "main/history.h"
 #include "main/reply_conversion.h"
+#include "main/reply_trust.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
@@ -139,12 +140,16 @@ void TFormMain::Button2Click() {
     if (m_shuttingDown || client.isNull()) {
         return;
     }
-    const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
+    // Read once: the checks, the local time shown and the clock's instant
+    // all work on the one reading.
+    DaytimeReply sent = ReadDaytimeReply(reply);
+    CheckReplyTrust(sent);
+    const ServerTime set = ConvertReply(sent, offset, CheckBox1->isChecked());
 
     // The clock takes the instant the server named (UTC) in one write; the
     // chosen zone decides only what the window shows and stores. A date that
     // does not exist is refused here, before anything changes.
-    const std::int64_t instant = ReplyInstantMicros(reply);
+    const std::int64_t instant = ReplyInstantMicros(sent);
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
     m_services.clock.SetTime(instant);
 

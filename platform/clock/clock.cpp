@@ -38,8 +38,7 @@ void ThrowClockNotSet(const std::string& reason) {
 }
 
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
-    if (time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > DaysInMonth(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
+    if (!DateExists(time.year, time.month, time.day) || time.hour < 0 || time.hour > 23 ||
         time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59 ||
         time.milliseconds < 0 || time.milliseconds > 999 || time.year < 1970) {
         return false;
