@@ -2,6 +2,7 @@
 
 #include "main/reply_trust.h"
 #include "platform/clock/calendar.h"
+#include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
 
@@ -107,7 +108,14 @@ std::int64_t ReplyInstantMicros(const DaytimeReply& reply) {
     }
     const long long seconds = DaysFromCivil(f.year, f.month, f.day) * 86400LL + f.hour * 3600LL +
                               f.minute * 60LL + f.second;
-    return static_cast<std::int64_t>(seconds) * 1000000;
+    const std::int64_t micros = static_cast<std::int64_t>(seconds) * 1000000;
+    // A date the clock cannot take (a day number from 1858, say) is refused
+    // before anything changes, as a date that does not exist is.
+    if (!ClockCanHold(micros)) {
+        throw Exception("The time server sent a date that cannot be set: " +
+                        VisibleText(reply.sentDateTime()));
+    }
+    return micros;
 }
 
 ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool daylightSaving) {

@@ -59,11 +59,15 @@ bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
     return true;
 }
 
-void CheckSettable(std::int64_t utcMicros) {
+bool ClockCanHold(std::int64_t utcMicros) {
     // The kernel refuses negative times and times past KTIME_SEC_MAX less
     // its margin; timedated forwards them to the kernel.
     constexpr std::int64_t lastSecond = 9223372036LL - 86400LL * 366;
-    if (utcMicros < 0 || utcMicros / 1000000 > lastSecond) {
+    return utcMicros >= 0 && utcMicros / 1000000 <= lastSecond;
+}
+
+void CheckSettable(std::int64_t utcMicros) {
+    if (!ClockCanHold(utcMicros)) {
         ThrowClockNotSet(std::strerror(EINVAL));
     }
 }

@@ -237,6 +237,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
         bool closedPort;
         std::string refusal;
         const char* message;
+        std::vector<std::string> pieces = {}; // sent 300 ms apart, when given
     };
     const Case cases[] = {
         {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
@@ -253,12 +254,29 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
          false, "",
          "The time server reports that its time cannot be trusted now (health code 3). The clock "
          "was not set; try again later or choose another server."},
+        // The health that follows in a second piece still counts.
+        {"unhealthy, split before the marker",
+         Server::Mode::Pieces,
+         "",
+         false,
+         "",
+         "The time server reports that its time cannot be trusted now (health code 4). The clock "
+         "was not set; try again later or choose another server.",
+         {"\n61391 26-12-17 12:00:00", " 00 0 4 0.0 UTC(NIST) * \n"}},
+        {"day number 1", Server::Mode::Reply, "\n00001 58-11-18 12:00:00 00 0 0 0.0 UTC(NIST) * \n",
+         false, "", "The time server sent a date that cannot be set: 58-11-18 12:00:00"},
+        {"past the clock's range", Server::Mode::Reply,
+         "\n14697361-04-11 00:00:00 00 0 0 0.0 UTC(NIST) * \n", false, "",
+         "The time server sent a date that cannot be set: 61-04-11 00:00:00"},
     };
     for (const auto& c : cases) {
         std::uint16_t port = 0;
         std::unique_ptr<Server> server;
         if (c.closedPort) {
             port = Server().port();
+        } else if (!c.pieces.empty()) {
+            server = std::make_unique<Server>(c.pieces, std::chrono::milliseconds(300));
+            port = server->port();
         } else {
             server = std::make_unique<Server>(c.mode, c.reply);
             port = server->port();
