@@ -12,6 +12,7 @@
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,7 +198,7 @@ void TFormMain::waitForServersTurn(const std::string& host) {
 
 void TFormMain::reportClockOffset(std::int64_t offBy) {
     const QString text = QString::fromStdString(ClockOffsetText(offBy));
-    Label4->setToolTip(text);
+    Label4->setToolTip(PlainToolTip(text));
     const std::int64_t seconds = ClockOffsetSeconds(offBy);
     if (RadioButton1->isChecked() && (seconds > 2 || seconds < -2)) {
         m_services.tray.ShowMessage(QStringLiteral("Horavane"), text);

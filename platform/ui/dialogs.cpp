@@ -24,21 +24,31 @@ void logged(const QString& title, const QString& text) {
 
 } // namespace
 
+namespace {
+
+// Every box shows its text as plain text: a server's reply, a path or an
+// error text can be quoted in it, and none of them may become markup.
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
 void QtDialogs::errorBox(const QString& text) {
     logged(QStringLiteral("Error"), text);
-    QMessageBox::critical(m_parent, QStringLiteral("Error"), text, QMessageBox::Ok);
+    showBox(m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
 }
 
 void QtDialogs::messageBox(const QString& text) {
     logged(QApplication::applicationDisplayName(), text);
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, m_parent);
-    box.exec();
+    showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
 }
 
 void QtDialogs::exceptionBox(const QString& title, const QString& text) {
     logged(title, text);
-    QMessageBox::critical(m_parent, title, text, QMessageBox::Ok);
+    showBox(m_parent, QMessageBox::Critical, title, text);
 }
 
 bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
@@ -46,7 +56,9 @@ bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QStrin
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(prompt, &dialog));
+    auto* label = new QLabel(prompt, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(value, &dialog);
     edit->setMaxLength(maxLength);
     layout->addWidget(edit);

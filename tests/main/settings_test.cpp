@@ -391,6 +391,20 @@ TEST_F(SettingsTest, AWindowShownWithoutTheFocusShowsTheStoredSettings) {
     EXPECT_EQ(traced("FormActivate"), 1) << "applied once per run";
 }
 
+TEST_F(SettingsTest, StoredTextShowsAsTextNeverAsMarkup) {
+    const char* markup = "<b>Time</b> <a href=https://evil.example/fix>last set</a> &amp; on";
+    store("LastSet", markup);
+    TFormMain& f = create();
+    EXPECT_EQ(f.Label4->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.Label4->text(), markup);
+    const auto* status = f.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusText"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    for (const QLabel* label : f.centralWidget()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
 TEST_F(SettingsTest, AFileOfAnotherProgramIsNamedAndLeftAlone) {
     QDir().mkpath(configHome.path() + "/horavane");
     std::ofstream(hive.path()).close();
