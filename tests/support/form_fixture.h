@@ -59,7 +59,7 @@ protected:
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
-    QString programPath = QStringLiteral("/opt/Horavane 2/bin/horavane");
+    std::string programPath = "/opt/Horavane 2/bin/horavane";
     TApplication application;
     RegistryHive hive;
     std::unique_ptr<TFormMain> form;
