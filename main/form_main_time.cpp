@@ -165,6 +165,7 @@ void TFormMain::Button2Click() {
     if (!client.isNull()) {
         client->Disconnect();
     }
+    noteUnsavedSettings();
 }
 
 void TFormMain::waitForServersTurn(const std::string& host) {

@@ -11,6 +11,8 @@ namespace horavane {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // The window the boxes stand over; none while it is not there.
+    virtual void setParent(QWidget* parent) { (void)parent; }
     // The program's own checks: title "Error", error icon, one OK button.
     virtual void errorBox(const QString& text) = 0;
     // The plain message box: the application title, one OK button.
@@ -27,7 +29,7 @@ public:
 // The real dialogs, modal over `parent`.
 class QtDialogs : public Dialogs {
 public:
-    void setParent(QWidget* parent) { m_parent = parent; }
+    void setParent(QWidget* parent) override { m_parent = parent; }
     void errorBox(const QString& text) override;
     void messageBox(const QString& text) override;
     void exceptionBox(const QString& title, const QString& text) override;

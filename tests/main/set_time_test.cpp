@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 namespace horavane {
 
@@ -76,6 +78,32 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     EXPECT_EQ(f.DaytimeClient1->ReportLevel, 2);
     EXPECT_EQ(f.DaytimeClient1->Host, "127.0.0.1");
     EXPECT_EQ(f.DaytimeClient1->Port, server.port());
+}
+
+TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
+    QDir().mkpath(configHome.path() + "/horavane");
+    std::ofstream(hive.path()).close();
+    ASSERT_TRUE(
+        HiveInspector(hive.path()).exec("CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;"));
+    const auto bytes = [this] {
+        std::ifstream in(hive.path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    Server server;
+    TFormMain& f = ready(server.port());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "named at start-up";
+    dialogs.shown.clear();
+    click(f);
+    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant});
+    EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
+    EXPECT_EQ(History.LastSetDayMark, "07/16/2000");
+    EXPECT_EQ(f.StatusBar1->SimpleText(),
+              "Settings are not being saved: the settings file cannot be written");
+    application.Guard([&] { f.Shutdown1Click(); });
+    form.reset();
+    EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {

@@ -7,6 +7,8 @@
 #include "platform/ui/url_opener.h"
 
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,20 +22,22 @@ public:
         std::string kind; // "error", "message", "exception", "input"
         QString title;
         QString text;
+        bool overShownWindow = false; // its parent's window was on screen
     };
     struct Answer {
         bool ok;
         QString value;
     };
 
-    void errorBox(const QString& text) override { shown.push_back({"error", "Error", text}); }
-    void messageBox(const QString& text) override { shown.push_back({"message", "", text}); }
+    void setParent(QWidget* window) override { parent = window; }
+    void errorBox(const QString& text) override { record("error", "Error", text); }
+    void messageBox(const QString& text) override { record("message", "", text); }
     void exceptionBox(const QString& title, const QString& text) override {
-        shown.push_back({"exception", title, text});
+        record("exception", title, text);
     }
     bool inputQuery(const QString& caption, const QString& prompt, QString& value,
                     int maxLength) override {
-        shown.push_back({"input", caption, prompt});
+        record("input", caption, prompt);
         lastMaxLength = maxLength;
         if (answers.empty()) {
             return false;
@@ -46,8 +50,14 @@ public:
         return a.ok;
     }
 
+    void record(const char* kind, const QString& title, const QString& text) {
+        const QWindow* window = parent != nullptr ? parent->windowHandle() : nullptr;
+        shown.push_back({kind, title, text, window != nullptr && window->isVisible()});
+    }
+
     std::vector<Shown> shown;
     std::deque<Answer> answers;
+    QWidget* parent = nullptr;
     int lastMaxLength = 0;
 };
 

@@ -45,6 +45,9 @@ protected:
                                                     900000, [this](const char* name) {
                                                         trace.emplace_back(name);
                                                     }});
+        // What the first showing has to say comes once the window is up,
+        // from the event loop; the program's loop would run it next.
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
         return *form;
     }
 
