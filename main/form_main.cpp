@@ -137,7 +137,7 @@ void TFormMain::bindHandlers() {
 }
 
 void TFormMain::bindClient() {
-    DaytimeClient1 = new TDaytimeClient(m_services.resolver, this);
+    DaytimeClient1 = new TDaytimeClient(m_services.resolver, m_services.monotonic, this);
     DaytimeClient1->setObjectName(QStringLiteral("DaytimeClient1"));
     // The client calls these inside a query; what they raise travels to the
     // query's caller, whose guard reports it.

@@ -130,6 +130,9 @@ public:
     void Image4Click();
     // Time setting.
     void Button2Click();
+    // Sets the clock from `queries` replies of the server (the daily
+    // setting refines its estimate with several; a click asks once).
+    void setTheTime(int queries);
     void About1Click();
     void ShowTime();
     // Connection feedback.
@@ -202,6 +205,10 @@ private:
     // Centred in the screen's available area, title bar included.
     void placeOnScreen();
     WaitEnd waitForServersTurn(const std::string& host);
+    // Waits in the event loop until the monotonic clock reaches `moment`,
+    // showing `status` (given the whole seconds left) in the status bar.
+    WaitEnd waitUntil(std::chrono::steady_clock::time_point moment,
+                      const std::function<QString(long long secondsLeft)>& status);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
     void runShutDownSequence();

@@ -2,6 +2,7 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
+#include "main/phase_estimate.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
 #include "main/time_texts.h"
@@ -25,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 namespace horavane {
 
@@ -57,10 +59,6 @@ bool timeOutTooLarge(const QString& text) {
     return false;
 }
 
-// NIST asks every client to leave at least this long between two queries to
-// one server, and may refuse those that do not.
-constexpr auto ServerQueryInterval = std::chrono::seconds(4);
-
 // Stamps the end of a query when it goes out of scope, however it ends.
 class QueryEnd {
 public:
@@ -87,9 +85,24 @@ private:
     bool& m_flag;
 };
 
+using SteadyPoint = std::chrono::steady_clock::time_point;
+
+std::int64_t micros(SteadyPoint t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+SteadyPoint steadyAt(std::int64_t micros) {
+    return SteadyPoint(
+        std::chrono::duration_cast<SteadyPoint::duration>(std::chrono::microseconds(micros)));
+}
+
 } // namespace
 
 void TFormMain::Button2Click() {
+    setTheTime(1);
+}
+
+void TFormMain::setTheTime(int queries) {
     // The client may be released by a shut-down while this run waits; the
     // run then ends quietly, and only this pointer knows whether it is gone.
     const QPointer<TDaytimeClient> client = DaytimeClient1;
@@ -131,6 +144,7 @@ void TFormMain::Button2Click() {
         return;
     }
     const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
+    const bool daylight = CheckBox1->isChecked();
 
     client->ReportLevel = 2;
     client->TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
@@ -138,35 +152,82 @@ void TFormMain::Button2Click() {
     client->Port = StrToInt(Edit2->text().toStdString());
 
     const std::string host = QString::fromStdString(client->Host).toLower().toStdString();
+
+    // One query: its reply read once and checked, its moments on the
+    // monotonic clock. Every failure is raised; nothing is kept of a query
+    // that did not end well.
+    ServerTime set;
+    QueryTiming timing;
+    std::int64_t lead = 0; // from a query's start to the server's stamp
+    const auto ask = [&]() -> WaitEnd {
+        std::string reply;
+        WaitEnd fetched = WaitEnd::Abandoned;
+        const SteadyPoint started = m_services.monotonic.now();
+        try {
+            // The next query to this server counts from the end of this one,
+            // however it ends.
+            QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
+            fetched = client->FetchTime(reply);
+        } catch (const Exception&) {
+            if (m_shuttingDown) {
+                return WaitEnd::Abandoned; // ended by the shut-down: nothing to report
+            }
+            throw;
+        }
+        if (!goOn(fetched)) {
+            return WaitEnd::Abandoned;
+        }
+        // Read once: the checks, the local time shown and the clock's instant
+        // all work on the one reading.
+        DaytimeReply sent = ReadDaytimeReply(reply);
+        CheckReplyTrust(sent);
+        const ServerTime converted = ConvertReply(sent, offset, daylight);
+        // A date that does not exist is refused here, before anything
+        // changes.
+        QueryTiming t;
+        t.replySecond = ReplyInstantMicros(sent);
+        t.connectedAt = micros(client->ConnectedAt());
+        t.arrivedAt = micros(client->ReplyArrivedAt());
+        set = converted;
+        timing = t;
+        lead = PhaseEstimate::stampedAt(t) - micros(started);
+        return WaitEnd::Done;
+    };
+
     if (!goOn(waitForServersTurn(host))) {
         return;
     }
-    std::string reply;
-    WaitEnd fetched = WaitEnd::Abandoned;
-    try {
-        // The next query to this server counts from the end of this one,
-        // however it ends.
-        QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
-        fetched = client->FetchTime(reply);
-    } catch (const Exception&) {
-        if (m_shuttingDown) {
-            return; // ended by the shut-down: nothing to report
-        }
-        throw;
-    }
-    if (!goOn(fetched)) {
+    // A first query that fails is the run's error.
+    if (!goOn(ask())) {
         return;
     }
-    // Read once: the checks, the local time shown and the clock's instant
-    // all work on the one reading.
-    DaytimeReply sent = ReadDaytimeReply(reply);
-    CheckReplyTrust(sent);
-    const ServerTime set = ConvertReply(sent, offset, CheckBox1->isChecked());
+    PhaseEstimate estimate;
+    estimate.add(timing);
+    // The daily setting asks again, each query timed to halve what is still
+    // unknown about the server's second.
+    for (int query = 2; query <= queries; ++query) {
+        const SteadyPoint earliest =
+            m_lastQueryEnded[host] + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
+        const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
+        const QString status =
+            QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
+        if (!goOn(waitUntil(start, [&status](long long) { return status; }))) {
+            return;
+        }
+        try {
+            if (!goOn(ask())) {
+                return;
+            }
+        } catch (const Exception&) {
+            break; // the best estimate so far stands
+        }
+        estimate.add(timing);
+    }
 
-    // The clock takes the instant the server named (UTC) in one write; the
-    // chosen zone decides only what the window shows and stores. A date that
-    // does not exist is refused here, before anything changes.
-    const std::int64_t instant = ReplyInstantMicros(sent);
+    // The clock takes the server's time (UTC) in one write, carried forward
+    // to this moment; the chosen zone decides only what the window shows and
+    // stores.
+    const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
@@ -194,18 +255,25 @@ WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
     if (last == m_lastQueryEnded.end()) {
         return WaitEnd::Done;
     }
+    return waitUntil(
+        last->second + std::chrono::milliseconds(m_services.serverQueryIntervalMs),
+        [](long long seconds) {
+            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
+        });
+}
+
+WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
+                             const std::function<QString(long long secondsLeft)>& status) {
     using namespace std::chrono;
-    const auto turn = last->second + ServerQueryInterval;
-    // Waits in the event loop, so the window stays live; the status bar
-    // counts the seconds down.
-    for (auto now = m_services.monotonic.now(); now < turn; now = m_services.monotonic.now()) {
+    // Waits in the event loop, so the window stays live; the status bar says
+    // what is awaited, once a second.
+    for (auto now = m_services.monotonic.now(); now < moment; now = m_services.monotonic.now()) {
         if (m_shuttingDown) {
             return WaitEnd::Abandoned;
         }
-        const auto left = duration_cast<milliseconds>(turn - now).count();
+        const auto left = duration_cast<milliseconds>(moment - now + microseconds(999)).count();
         const long long seconds = (left + 999) / 1000;
-        StatusBar1->setSimpleText(
-            QStringLiteral("Waiting %1 s before asking the server again").arg(seconds));
+        StatusBar1->setSimpleText(status(seconds));
         QEventLoop loop;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -224,7 +292,7 @@ WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
         }
     }
     // The tick may have come inside a shut-down's own box, which outlasted
-    // the turn: the turn is over, and so is the program.
+    // the wait: the wait is over, and so is the program.
     return m_shuttingDown ? WaitEnd::Abandoned : WaitEnd::Done;
 }
 

@@ -38,6 +38,9 @@ struct Services {
     // Called with each handler's name as the guard runs it (diagnostics and
     // tests); may be empty.
     std::function<void(const char*)> trace;
+    // The least time between two queries to one server, in milliseconds:
+    // NIST's 4 s but in tests and benchmarks.
+    int serverQueryIntervalMs = 4000;
 };
 
 } // namespace horavane

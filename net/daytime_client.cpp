@@ -10,7 +10,13 @@
 namespace horavane {
 
 TDaytimeClient::TDaytimeClient(HostResolver& resolver, QObject* parent)
-    : TSocketBase(resolver, parent) {
+    : TSocketBase(resolver, parent), m_monotonic(m_steady) {
+    Port = 13;
+    TimeOut = 500;
+}
+
+TDaytimeClient::TDaytimeClient(HostResolver& resolver, MonotonicClock& monotonic, QObject* parent)
+    : TSocketBase(resolver, parent), m_monotonic(monotonic) {
     Port = 13;
     TimeOut = 500;
 }
@@ -103,6 +109,7 @@ void TDaytimeClient::connectToServer() {
     StartConnect(address);
     WaitUntil([this] { return m_connectCompleted || m_timeoutExpired || m_cancelRequested; });
     if (m_connectCompleted && m_connectError == 0) {
+        m_connectedAt = m_monotonic.now();
         connected = true;
         return;
     }
@@ -118,12 +125,17 @@ void TDaytimeClient::connectToServer() {
 std::string TDaytimeClient::readReply() {
     m_phase = Phase::Reading;
     std::string reply;
+    bool arrived = false;
     try {
         // One limit for the whole reply, however many pieces it comes in: a
         // reply the time-out cuts short is no reply.
         StartTimer(TimeOut > 0 ? TimeOut : unlimitedWaitCeiling());
         for (;;) {
             if (DataAvailable()) {
+                if (!arrived) {
+                    m_replyArrivedAt = m_monotonic.now();
+                    arrived = true;
+                }
                 reply += Read(0);
                 if (reply.size() > MaxReplyBytes) {
                     throw ERangeError();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/clock/monotonic_clock.h"
 #include "platform/net/socket_base.h"
 #include "platform/wait_end.h"
 
+#include <chrono>
 #include <string>
 
 namespace horavane {
@@ -14,8 +16,16 @@ class TDaytimeClient : public TSocketBase {
     Q_OBJECT
 
 public:
-    // Port 13, TimeOut 500 ms.
+    // Port 13, TimeOut 500 ms. The query's moments are read from
+    // `monotonic`, the machine's monotonic clock when none is given.
     explicit TDaytimeClient(HostResolver& resolver, QObject* parent = nullptr);
+    TDaytimeClient(HostResolver& resolver, MonotonicClock& monotonic, QObject* parent = nullptr);
+
+    // When the last query's connection completed and when the first bytes of
+    // its reply arrived. The server wrote its reply between the two; both
+    // are valid after a query that returned a reply.
+    std::chrono::steady_clock::time_point ConnectedAt() const { return m_connectedAt; }
+    std::chrono::steady_clock::time_point ReplyArrivedAt() const { return m_replyArrivedAt; }
 
     // Resolves Host (asking OnInvalidHost once for another when it does not
     // resolve), connects to Port, waits for the reply and closes the
@@ -36,6 +46,11 @@ private:
     // closes, within the time-out and MaxReplyBytes.
     std::string readReply();
     void closeAfterReading();
+
+    SteadyClock m_steady;
+    MonotonicClock& m_monotonic;
+    std::chrono::steady_clock::time_point m_connectedAt;
+    std::chrono::steady_clock::time_point m_replyArrivedAt;
 };
 
 } // namespace horavane

@@ -37,6 +37,10 @@ class SetTimeTest : public FormFixture {
 protected:
     ScopedTimeZone machineZone{"EST5"};
     const std::int64_t replyInstant = UtcMicros(2000, 7, 17, 2, 9, 33);
+    // What the clock gets when no time passes on the monotonic clock during
+    // the query (the tests that expect it use the fake that stands still):
+    // the middle of the second the server named.
+    const std::int64_t setInstant = replyInstant + 500000;
 
     TFormMain& ready(std::uint16_t port, const char* host = "127.0.0.1") {
         TFormMain& f = create();
@@ -63,12 +67,13 @@ protected:
 };
 
 TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
+    monotonicInUse = &monotonic;
     Server server;
     TFormMain& f = ready(server.port());
     click(f);
     EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
     // One write of the whole instant the server named.
-    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant});
+    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{setInstant});
     EXPECT_EQ(f.Label3->text(), "07/16/2000   9:09:33 PM");
     EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
     EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
@@ -82,6 +87,7 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
 }
 
 TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
+    monotonicInUse = &monotonic;
     QDir().mkpath(configHome.path() + "/horavane");
     std::ofstream(hive.path()).close();
     ASSERT_TRUE(
@@ -96,7 +102,7 @@ TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << "named at start-up";
     dialogs.shown.clear();
     click(f);
-    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant});
+    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{setInstant});
     EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
     EXPECT_EQ(History.LastSetDayMark, "07/16/2000");
     EXPECT_EQ(f.StatusBar1->SimpleText(),
@@ -108,6 +114,7 @@ TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
 }
 
 TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
+    monotonicInUse = &monotonic;
     struct Case {
         const char* zone;
         const char* clockText; // the machine's local time after the setting
@@ -123,7 +130,7 @@ TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
         clock.writes.clear();
         TFormMain& f = ready(server.port());
         click(f);
-        EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant}) << c.zone;
+        EXPECT_EQ(clock.writes, std::vector<std::int64_t>{setInstant}) << c.zone;
         EXPECT_EQ(f.Label3->text().toStdString(), c.clockText) << c.zone;
         // What the user reads and what is stored follow the chosen zone.
         EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM") << c.zone;

@@ -46,11 +46,10 @@ protected:
         form.reset();
         // The last window's destruction ran the shut-down sequence.
         endedLoopsCleared();
-        form = std::make_unique<TFormMain>(
-            Services{application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive,
-                     tray, programPath, arguments, 900000, [this](const char* name) {
-                         trace.emplace_back(name);
-                     }});
+        form = std::make_unique<TFormMain>(Services{
+            application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive, tray,
+            programPath, arguments, 900000, [this](const char* name) { trace.emplace_back(name); },
+            serverQueryIntervalMs});
         // What the first showing has to say comes once the window is up,
         // from the event loop; the program's loop would run it next.
         QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
@@ -83,6 +82,8 @@ protected:
     // The window's interval clock: the machine's unless a test places the
     // waits itself with the fake.
     MonotonicClock* monotonicInUse = &steady;
+    // Between two queries to one server: 4 s unless a test shortens it.
+    int serverQueryIntervalMs = 4000;
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
