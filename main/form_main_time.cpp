@@ -299,8 +299,9 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
 void TFormMain::reportClockOffset(std::int64_t offBy) {
     const QString text = QString::fromStdString(ClockOffsetText(offBy));
     Label4->setToolTip(PlainToolTip(text));
-    const std::int64_t seconds = ClockOffsetSeconds(offBy);
-    if (RadioButton1->isChecked() && (seconds > 2 || seconds < -2)) {
+    // Only an offset above 2 s is worth a message of its own.
+    const std::int64_t tenths = ClockOffsetTenths(offBy);
+    if (RadioButton1->isChecked() && (tenths > 20 || tenths < -20)) {
         m_services.tray.ShowMessage(QStringLiteral("Horavane"), text);
     }
 }

@@ -66,19 +66,22 @@ std::string LastSetDayMark(const std::string& lastSet) {
     return mark;
 }
 
-std::int64_t ClockOffsetSeconds(std::int64_t offsetMicros) {
-    const std::int64_t half = offsetMicros >= 0 ? 500000 : -500000;
-    return (offsetMicros + half) / 1000000;
+std::int64_t ClockOffsetTenths(std::int64_t offsetMicros) {
+    const std::int64_t half = offsetMicros >= 0 ? 50000 : -50000;
+    return (offsetMicros + half) / 100000;
 }
 
 std::string ClockOffsetText(std::int64_t offsetMicros) {
-    const std::int64_t seconds = ClockOffsetSeconds(offsetMicros);
-    if (seconds == 0) {
-        return "The clock was right to the second";
+    const std::int64_t tenths = ClockOffsetTenths(offsetMicros);
+    if (tenths == 0) {
+        return "The clock was right to a tenth of a second";
     }
+    const std::int64_t size = tenths > 0 ? tenths : -tenths;
     std::string text("The clock was ");
-    text.append(std::to_string(seconds > 0 ? seconds : -seconds))
-        .append(seconds > 0 ? " s slow" : " s fast")
+    text.append(std::to_string(size / 10))
+        .append(".")
+        .append(std::to_string(size % 10))
+        .append(tenths > 0 ? " s slow" : " s fast")
         .append(" before this setting");
     return text;
 }

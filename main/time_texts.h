@@ -28,12 +28,12 @@ std::string TodayDayMark(const LocalTime& time);
 // the never-set text or holds no such date.
 std::string LastSetDayMark(const std::string& lastSet);
 
-// How far the clock was from the server's time before a setting, to the
-// second: "The clock was 2 s slow before this setting", "... fast ...", or
-// "The clock was right to the second". `offsetMicros` is the server's time
-// less the clock's.
+// How far the clock was from the server's time before a setting, to a
+// tenth of a second: "The clock was 0.4 s slow before this setting",
+// "... fast ...", or "The clock was right to a tenth of a second".
+// `offsetMicros` is the server's time less the clock's.
 std::string ClockOffsetText(std::int64_t offsetMicros);
-// The offset in whole seconds, rounded to the nearest.
-std::int64_t ClockOffsetSeconds(std::int64_t offsetMicros);
+// The offset in tenths of a second, rounded to the nearest.
+std::int64_t ClockOffsetTenths(std::int64_t offsetMicros);
 
 } // namespace horavane

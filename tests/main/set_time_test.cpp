@@ -501,20 +501,25 @@ TEST_F(SetTimeTest, TheLastSetLabelSaysHowFarTheClockWasOff) {
         bool message; // in the daily mode, shown from the tray
     };
     const Case cases[] = {
-        {-5000000, "The clock was 5 s slow before this setting", true},
-        {3000000, "The clock was 3 s fast before this setting", true},
-        {2000000, "The clock was 2 s fast before this setting", false},
-        {0, "The clock was right to the second", false},
+        {-5000000, "The clock was 5.0 s slow before this setting", true},
+        {3000000, "The clock was 3.0 s fast before this setting", true},
+        {2100000, "The clock was 2.1 s fast before this setting", true},
+        {2000000, "The clock was 2.0 s fast before this setting", false},
+        {-400000, "The clock was 0.4 s slow before this setting", false},
+        {30000, "The clock was right to a tenth of a second", false},
     };
+    monotonicInUse = &monotonic;
     Server server;
     for (const auto& c : cases) {
         TFormMain& f = ready(server.port());
         f.RadioButton1->click(); // the daily mode: the tray icon is up
         tray.messages.clear();
-        clock.now = replyInstant + c.clockAt;
+        clock.now = setInstant + c.clockAt;
         click(f);
         EXPECT_EQ(f.Label4->toolTip().toStdString(), c.tip);
-        EXPECT_EQ(tray.messages.size(), c.message ? 1u : 0u) << c.tip;
+        // The last-set text keeps the server's own second.
+        EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM") << c.tip;
+        ASSERT_EQ(tray.messages.size(), c.message ? 1u : 0u) << c.tip;
         if (c.message) {
             EXPECT_EQ(tray.messages[0], std::string("Horavane: ") + c.tip);
         }

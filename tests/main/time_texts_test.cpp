@@ -64,15 +64,17 @@ TEST(TimeTexts, LastSetDayMarkIsTheWholeDate) {
     }
 }
 
-TEST(TimeTexts, ClockOffsetToTheSecond) {
+TEST(TimeTexts, ClockOffsetToATenth) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {5000000, "The clock was 5 s slow before this setting"},
-        {-3000000, "The clock was 3 s fast before this setting"},
-        {499999, "The clock was right to the second"},
-        {-499999, "The clock was right to the second"},
-        {500000, "The clock was 1 s slow before this setting"},
-        {-1500000, "The clock was 2 s fast before this setting"},
-        {0, "The clock was right to the second"},
+        {5000000, "The clock was 5.0 s slow before this setting"},
+        {-3000000, "The clock was 3.0 s fast before this setting"},
+        {400000, "The clock was 0.4 s slow before this setting"},
+        {49999, "The clock was right to a tenth of a second"},
+        {-49999, "The clock was right to a tenth of a second"},
+        {50000, "The clock was 0.1 s slow before this setting"},
+        {-1250000, "The clock was 1.3 s fast before this setting"},
+        {-12345678, "The clock was 12.3 s fast before this setting"},
+        {0, "The clock was right to a tenth of a second"},
     };
     for (const auto& [offset, text] : cases) {
         EXPECT_EQ(ClockOffsetText(offset), text) << offset;
