@@ -133,6 +133,8 @@ public:
     // Sets the clock from `queries` replies of the server (the daily
     // setting refines its estimate with several; a click asks once).
     void setTheTime(int queries);
+    // How many replies the daily setting asks for.
+    static constexpr int DailyQueries = 5;
     void About1Click();
     void ShowTime();
     // Connection feedback.

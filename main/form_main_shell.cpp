@@ -35,7 +35,8 @@ void TFormMain::Timer2Timer() {
     });
     if (step.runCommand) {
         // What the command raises ends the tick here, and the interval stays.
-        Button2Click();
+        // The daily setting has the time to refine what one reply says.
+        setTheTime(DailyQueries);
         if (m_shuttingDown) {
             return; // the program ended while the command waited
         }

@@ -26,6 +26,9 @@ struct QueryTiming {
 class PhaseEstimate {
 public:
     static constexpr std::int64_t Second = 1000000;
+    // How far apart two replies may disagree before the older ones are
+    // given up: the most by which the two ways of a connection may differ.
+    static constexpr std::int64_t MaxJitter = 250000;
 
     // The moment the server most likely wrote its reply.
     static std::int64_t stampedAt(const QueryTiming& q) {
@@ -35,7 +38,10 @@ public:
     void add(const QueryTiming& q) {
         const std::int64_t lo = q.replySecond - stampedAt(q);
         const std::int64_t hi = lo + Second;
-        if (m_replies == 0) {
+        if (m_replies == 0 || lo > m_hi + MaxJitter || hi < m_lo - MaxJitter) {
+            // The first reply, or one that contradicts the others by more
+            // than delays can explain (the server's clock was stepped): the
+            // latest reply is the one to believe.
             m_lo = lo;
             m_hi = hi;
         } else if (lo > m_hi) {

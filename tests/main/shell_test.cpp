@@ -200,6 +200,14 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
                               "'Daily' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     };
     std::size_t accepted = 0;
+    // Shuts down once the daily refinement waits for its second query.
+    QTimer refining;
+    QObject::connect(&refining, &QTimer::timeout, [&] {
+        if (window->StatusBar1->SimpleText() == QStringLiteral("Refining the time, 2 of 5")) {
+            refining.stop();
+            shutDown();
+        }
+    });
 
     struct Case {
         const char* what;
@@ -234,6 +242,18 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
          {"exception: Failed to set data for 'Daily'"},
          [&](TFormMain&) {
              EXPECT_EQ(server.acceptTimes().size(), accepted) << "no query after the turn";
+         }},
+        {"the daily refinement's wait between two queries",
+         false,
+         &clock,
+         [&](TFormMain&) {
+             accepted = server.acceptTimes().size();
+             refining.start(10);
+         },
+         [](TFormMain& f) { f.setTheTime(TFormMain::DailyQueries); },
+         {},
+         [&](TFormMain&) {
+             EXPECT_EQ(server.acceptTimes().size(), accepted + 1) << "one query, then the wait";
          }},
         {"the \"Invalid Host\" input",
          false,
@@ -396,11 +416,13 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     store("TimeOut", "5");
     store("TimeZone", "1");
     store("Daily", "false"); // lagging behind the logon entry: still the daily mode
+    serverQueryIntervalMs = 100; // the daily setting's queries, close together
     TFormMain& f = create({QStringLiteral("-HITHERE")});
     ASSERT_FALSE(f.isVisible());
     f.Timer2Timer();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
-    EXPECT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(server.accepted(), TFormMain::DailyQueries) << "the daily setting refines";
+    EXPECT_EQ(clock.writes.size(), 1u) << "and writes once";
     EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
     EXPECT_EQ(f.Timer2->Interval(), 86400000);
     EXPECT_FALSE(f.isVisible());

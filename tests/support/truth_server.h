@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/clock/calendar.h"
+#include "platform/clock/clock.h"
+#include "support/daytime_server.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace horavane {
+
+// A daytime server that tells the true time: the machine's time plus
+// `shift`, truncated to the second, in the NIST layout. Each connection
+// waits `delay`, stamps, waits `delay` again and sends: a network that takes
+// `delay` each way. On 127.0.0.1, a thread of its own, connections one at a
+// time; it stops when destroyed, and by itself after two minutes.
+class TruthDaytimeServer {
+public:
+    TruthDaytimeServer(std::int64_t shiftMicros, std::chrono::milliseconds delay)
+        : m_shift(shiftMicros), m_delay(delay) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_listen, 16) != 0) {
+            ::close(m_listen);
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TruthDaytimeServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    TruthDaytimeServer(const TruthDaytimeServer&) = delete;
+    TruthDaytimeServer& operator=(const TruthDaytimeServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    int accepted() const { return m_accepted; }
+    // From this connection on (1-based), the server closes without a reply.
+    void failFrom(int connection) { m_failFrom = connection; }
+
+    std::int64_t truthMicros() const { return RealTimeMicros() + m_shift; }
+
+    // Blocks until the true time's fraction of a second is `phase` (0 to 1).
+    void waitForPhase(double phase) const {
+        const auto want = static_cast<std::int64_t>(phase * 1000000);
+        const std::int64_t now = truthMicros();
+        std::int64_t wait = want - ((now % 1000000 + 1000000) % 1000000);
+        if (wait < 0) {
+            wait += 1000000;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
+
+    // The reply for the true time `micros`.
+    static std::string ReplyAt(std::int64_t micros) {
+        const long long seconds = micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000;
+        const long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+        const long long inDay = seconds - days * 86400;
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        CivilFromDays(days, year, month, day);
+        char date[48];
+        char time[48];
+        std::snprintf(date, sizeof date, "%02d-%02d-%02d", year % 100, month, day);
+        std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", inDay / 3600, inDay / 60 % 60,
+                      inDay % 60);
+        return LoopbackDaytimeServer::NistReply(date, time);
+    }
+
+private:
+    void run() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!m_stop && std::chrono::steady_clock::now() < end) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            const int connection = ++m_accepted;
+            if (m_failFrom > 0 && connection >= m_failFrom) {
+                ::close(fd);
+                continue;
+            }
+            std::this_thread::sleep_for(m_delay);
+            const std::string reply = ReplyAt(truthMicros());
+            std::this_thread::sleep_for(m_delay);
+            (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        }
+    }
+
+    const std::int64_t m_shift;
+    const std::chrono::milliseconds m_delay;
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_failFrom{0};
+    std::thread m_thread;
+};
+
+// A clock that runs with the machine's, `shift` off, and records how far
+// from the truth (the machine's time plus `truthShift`) each write put it,
+// measured at the write. It refuses what the machine's clock refuses.
+class TruthClock : public Clock {
+public:
+    TruthClock(std::int64_t shiftMicros, std::int64_t truthShiftMicros)
+        : m_shift(shiftMicros), m_truthShift(truthShiftMicros) {}
+    std::int64_t NowMicros() override { return RealTimeMicros() + m_shift; }
+    WaitEnd SetTime(std::int64_t utcMicros) override {
+        CheckSettable(utcMicros);
+        const std::int64_t real = RealTimeMicros();
+        errors.push_back(utcMicros - (real + m_truthShift));
+        m_shift = utcMicros - real;
+        return WaitEnd::Done;
+    }
+
+    // The written instant less the truth, one for each write, microseconds.
+    std::vector<std::int64_t> errors;
+
+private:
+    std::int64_t m_shift;
+    const std::int64_t m_truthShift;
+};
+
+} // namespace horavane
