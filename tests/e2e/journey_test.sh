@@ -94,7 +94,8 @@ daily_mode() {
   sleep 1
   [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
   sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"
-  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM"
+  # The daily setting asks 5 times, 4 s apart.
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 400
   echo "logon start: hidden, the first daily tick set the clock"
   # A second start without parameters shows the running copy's window.
   timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"

@@ -68,9 +68,9 @@ settings_dump() {
 }
 
 # Waits until a stored value reads as expected.
-wait_stored() {
+wait_stored() { # <name> <expected> [tenths of a second to wait, 100 if left out]
   local name=$1 expected=$2 got=
-  for _ in $(seq 100); do
+  for _ in $(seq "${3:-100}"); do
     got=$(stored "$name")
     [ "$got" = "$expected" ] && return 0
     sleep 0.1
