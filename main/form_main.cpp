@@ -162,7 +162,7 @@ void TFormMain::FormCreate() {
         m_activatedOnce = true;
         runGuarded("FormActivate", [this] { FormActivate(); });
         if (!RadioButton1->isChecked()) {
-            RadioButton1->setChecked(true);
+            chooseStoredMode(true);
         }
         if (!m_services.tray.IsAvailable()) {
             // Hidden with no notification area there would be no way back

@@ -192,6 +192,10 @@ private:
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
     void runShutDownSequence();
+    void storeModeWithLogonEntry(bool daily);
+    // Chooses the mode the stored settings (or a logon start) name; its
+    // handler then knows the choice is not the user's.
+    void chooseStoredMode(bool daily);
     void reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
@@ -214,6 +218,7 @@ private:
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
+    bool m_modeFromStore = false;
     bool m_setTimeRunning = false;
     bool m_shuttingDown = false;
     bool m_closingForShutDown = false;

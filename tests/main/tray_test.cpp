@@ -1,13 +1,16 @@
+#include "platform/registry/autostart_entry.h"
 #include "platform/ui/classic_timer.h"
 #include "support/desktop_exec.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace horavane {
 
@@ -211,10 +214,79 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
     EXPECT_TRUE(tray.present) << "the tray steps came first";
-    EXPECT_EQ(HiveInspector(hive.path())
-                  .rows("SELECT count(*) FROM reg_values WHERE name = "
-                        "'Horavane'"),
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
               std::vector<std::string>{"0"});
+    EXPECT_EQ(db.value("Daily"), "<absent>") << "the mode is stored with its entry or not at all";
+}
+
+// The mode is stored the moment it is chosen, together with the logon entry:
+// a program that ends without its shut-down sequence (a logout, a crash)
+// still starts next time in the mode the user chose.
+TEST_F(TrayTest, TheChosenModeIsStoredWithItsLogonEntry) {
+    TFormMain& f = create();
+    HiveInspector db(hive.path());
+    const QString entry = QString::fromStdString(autostartFolder() + "/Horavane.desktop");
+    f.Edit1->setText(QStringLiteral("typed.example"));
+    f.RadioButton1->click();
+    EXPECT_EQ(db.value("Daily"), std::string("true") + '\0');
+    EXPECT_TRUE(QFile::exists(entry));
+    f.RadioButton2->click();
+    EXPECT_EQ(db.value("Daily"), std::string("false") + '\0');
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_EQ(db.value("Host"), "<absent>") << "the other values wait for their save";
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A user who switched the logon start off in the desktop's startup settings
+// keeps it off through every start in the daily mode; a choice of "Once a
+// day" in the window switches it on again.
+TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
+    const std::string command = "\"/opt/Horavane 2/bin/horavane\" -HITHERE";
+    const std::string path = autostartFolder() + "/Horavane.desktop";
+    std::string text = *AutostartEntryText("Horavane", command);
+    text.replace(text.find("X-GNOME-Autostart-enabled=true"), 30,
+                 "X-GNOME-Autostart-enabled=false");
+    text += "Hidden=true\nX-Other-Program=kept\n";
+    {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        store.WriteString("All", "Daily", "true");
+    }
+    ASSERT_EQ(hive.WriteValue(RunKeyPath, "Horavane", RegistryHive::REG_SZ, command + '\0'),
+              RegistryHive::WriteResult::Written);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
+        TFormMain& f = create(arguments);
+        EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
+        EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
+        EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten unchanged";
+        form.reset();
+        trace.clear();
+    }
+
+    {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        store.WriteString("All", "Daily", "false");
+    }
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    const std::string on = fileText(path);
+    EXPECT_NE(on.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos) << on;
+    EXPECT_EQ(on.find("Hidden="), std::string::npos) << on;
+    EXPECT_NE(on.find("\nX-Other-Program=kept\n"), std::string::npos) << on;
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
