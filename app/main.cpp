@@ -11,11 +11,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/first_paint.h"
+#include "platform/ui/session_signals.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -152,6 +154,26 @@ int main(int argc, char** argv) {
             }
         };
         dialogs.setParent(&FormMain);
+        // The end of the session (logout, a terminal closed, Ctrl+C) runs
+        // the same shut-down sequence as "Shut Down".
+        SessionSignals sessionEnd;
+        sessionEnd.OnSignal = [&FormMain, &application](int) {
+            application.Guard([&FormMain] { FormMain.Shutdown1Click(); });
+        };
+        // A session manager that asks its programs to save before the
+        // session ends gets the settings saved.
+        QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
+                         [&FormMain, &application](QSessionManager&) {
+                             application.Guard([&FormMain] { FormMain.SetHistory(); });
+                         });
+        // The logon entry starts the program at the next logon; a session
+        // manager that restored it as well would start it a second time,
+        // with the command line of this start (a plain start shows the
+        // window at every logon).
+        QObject::connect(&qtApp, &QGuiApplication::saveStateRequest, &FormMain,
+                         [](QSessionManager& manager) {
+                             manager.setRestartHint(QSessionManager::RestartNever);
+                         });
         // The start-up benchmark's probe (bench/): report the first paint and
         // end. Nothing else reads this variable.
         if (qEnvironmentVariableIsSet("HORAVANE_BENCH_FIRST_PAINT")) {
