@@ -3,6 +3,7 @@
 
 #include "main/form_main.h"
 #include "main/start_options.h"
+#include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/autostart_entry.h"
@@ -79,6 +80,15 @@ int firstDailyTickMs() {
     return ok && wanted >= 1 && wanted <= 900000 ? wanted : 900000;
 }
 
+// How long a hidden start waits for a notification area: 30 seconds.
+// HORAVANE_TEST_TRAY_WAIT_MS shortens it for the end-to-end tests only (1 ms
+// to 30 seconds).
+int trayWaitMs() {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("HORAVANE_TEST_TRAY_WAIT_MS", &ok);
+    return ok && wanted >= 1 && wanted <= 30000 ? wanted : 30000;
+}
+
 // The running program's own file, as the system reports it.
 QString ProgramPath() {
     return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
@@ -132,6 +142,7 @@ int main(int argc, char** argv) {
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
         QtTrayShell tray;
+        BootClock dailyClock;
         QStringList arguments;
         if (options.hidden) {
             arguments << QString::fromLatin1(HiddenStartOption);
@@ -147,7 +158,9 @@ int main(int argc, char** argv) {
                                     ProgramPath(),
                                     arguments,
                                     firstDailyTickMs(),
-                                    {}});
+                                    {},
+                                    &dailyClock,
+                                    trayWaitMs()});
         instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
             if (request == "show") {
                 application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });

@@ -30,6 +30,7 @@ class QRadioButton;
 namespace horavane {
 
 class ClassicTimer;
+class SleepCountingTimer;
 class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
@@ -119,7 +120,7 @@ public:
     QAction* EditPaste1 = nullptr;
 
     ClassicTimer* Timer1 = nullptr;
-    ClassicTimer* Timer2 = nullptr;
+    SleepCountingTimer* Timer2 = nullptr;
     QPointer<TDaytimeClient> DaytimeClient1;
 
     // Window.

@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QCloseEvent>

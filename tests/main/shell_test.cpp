@@ -1,4 +1,5 @@
 #include "platform/ui/classic_timer.h"
+#include "platform/ui/sleep_counting_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
@@ -194,6 +195,19 @@ TEST_F(ShellTest, TheSchedulerTicks) {
     f.Timer2Timer();
     EXPECT_EQ(f.Timer2->Interval(), 3600000);
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing ran";
+}
+
+// The daily timer counts on a clock that goes on while the machine sleeps:
+// with no time awake at all, 15 minutes of it bring the first tick and an
+// hour more the next.
+TEST_F(ShellTest, TheDailyTimerCountsTheTimeTheMachineSleeps) {
+    create();
+    dailyClock.pass(900000 - 1);
+    dailyClock.pass(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("Timer2Timer") == 1; }, 10000));
+    EXPECT_EQ(form->Timer2->Interval(), 3600000);
+    dailyClock.pass(3600000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return traced("Timer2Timer") == 2; }, 10000));
 }
 
 // A logon start with the daily settings stored: without the window ever

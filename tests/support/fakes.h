@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/url_opener.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <string>
 #include <vector>
@@ -75,6 +78,47 @@ public:
     std::int64_t now = 0;
     std::vector<std::int64_t> writes;
     std::string refusal; // when set, every write fails with this reason
+};
+
+// A clock that counts sleep, moved on by the test: `pass` moves it as time
+// awake or asleep would (the same to this clock; Qt's timers would not see
+// the sleep). Its wake-up comes from the event loop, once per WakeAt, as the
+// real one's does.
+class FakeSleepClock : public SleepCountingClock {
+public:
+    std::int64_t NowMs() override { return now; }
+    void WakeAt(std::int64_t atMs) override {
+        wakeAt = atMs;
+        schedule();
+    }
+    void Cancel() override { wakeAt = -1; }
+    void pass(std::int64_t ms) {
+        now += ms;
+        schedule();
+    }
+
+    std::int64_t now = 5000000;
+    std::int64_t wakeAt = -1; // -1: no wake-up armed
+
+private:
+    void schedule() {
+        if (wakeAt < 0 || now < wakeAt || m_posted) {
+            return;
+        }
+        m_posted = true;
+        QTimer::singleShot(0, &m_context, [this] {
+            m_posted = false;
+            if (wakeAt >= 0 && now >= wakeAt) {
+                wakeAt = -1;
+                if (OnWake) {
+                    OnWake();
+                }
+            }
+        });
+    }
+
+    QObject m_context;
+    bool m_posted = false;
 };
 
 // The notification area as a record of commands; it refuses what the shell

@@ -40,11 +40,10 @@ protected:
     // Creates the window with these command-line parameters.
     TFormMain& create(QStringList arguments = {}) {
         form.reset();
-        form = std::make_unique<TFormMain>(Services{application, dialogs, *clockInUse, resolver,
-                                                    urlOpener, hive, tray, programPath, arguments,
-                                                    900000, [this](const char* name) {
-                                                        trace.emplace_back(name);
-                                                    }});
+        form = std::make_unique<TFormMain>(Services{
+            application, dialogs, *clockInUse, resolver, urlOpener, hive, tray, programPath,
+            arguments, 900000, [this](const char* name) { trace.emplace_back(name); }, &dailyClock,
+            trayWaitMs});
         return *form;
     }
 
@@ -59,6 +58,8 @@ protected:
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
+    FakeSleepClock dailyClock;
+    int trayWaitMs = 30000;
     QString programPath = QStringLiteral("/opt/Horavane 2/bin/horavane");
     TApplication application;
     RegistryHive hive;
