@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/services.h"
+#include "platform/clock/clock.h"
 #include "platform/registry/registry_hive.h"
 
 #include <QIcon>
@@ -131,6 +132,8 @@ public:
     void Button2Click();
     void About1Click();
     void ShowTime();
+    // Now, as the window shows it: in the chosen zone once one is chosen.
+    LocalTime ShownTime();
     // Connection feedback.
     void DaytimeClient1Connect();
     void DaytimeClient1Disconnect();

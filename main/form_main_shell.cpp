@@ -27,7 +27,7 @@ void TFormMain::Timer2Timer() {
     in.active = autoSetActive != 0;
     // Today's mark from the clock itself: the clock display runs once a day
     // while the window is hidden, so its mark may be a day behind.
-    History.TodayDayMark = TodayDayMark(m_services.clock.GetLocalTime());
+    History.TodayDayMark = TodayDayMark(ShownTime());
     in.todayMark = History.TodayDayMark;
     in.lastSetMark = History.LastSetDayMark;
     const SchedulerStep step = NextSchedulerStep(in, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock/calendar.h"
+#include "platform/clock/clock.h"
 
 #include <array>
 #include <cstdint>
@@ -68,6 +69,11 @@ ReplyFields ReadReplyFields(std::string_view reply);
 // that does not exist: YY-MM-DD hh:mm:ss" (the fields as sent). Second 60,
 // a leap second, is the instant after second 59.
 std::int64_t ReplyInstantMicros(std::string_view reply);
+
+// An instant as a zone `offsetHours` from UTC shows it, with an hour of US
+// daylight saving when `daylightSaving` is set and the date falls inside it:
+// the conversion ConvertReply applies to a reply.
+LocalTime ZoneTime(std::int64_t utcMicros, int offsetHours, bool daylightSaving);
 
 // Whether US daylight saving applies at this standard-time moment, by the
 // rule in force for the year.

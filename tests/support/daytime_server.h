@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -81,6 +82,12 @@ public:
     LoopbackDaytimeServer& operator=(const LoopbackDaytimeServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
+    // From now on each connection gets what `reply` returns as it is
+    // accepted (called on the server's thread).
+    void replyWith(std::function<std::string()> reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replyFor = std::move(reply);
+    }
     int accepted() const { return m_accepted; }
     // When each connection was accepted.
     std::vector<Clock::time_point> acceptTimes() const {
@@ -106,9 +113,10 @@ private:
                 m_acceptTimes.push_back(Clock::now());
             }
             ++m_accepted;
+            const std::string reply = currentReply();
             switch (m_mode) {
             case Mode::Reply:
-                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 ::close(fd);
                 break;
             case Mode::Silent:
@@ -120,7 +128,7 @@ private:
             case Mode::ReplyAndReset: {
                 const linger abort{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 ::close(fd);
                 break;
             }
@@ -131,8 +139,14 @@ private:
         }
     }
 
+    std::string currentReply() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_replyFor ? m_replyFor() : m_reply;
+    }
+
     Mode m_mode;
     std::string m_reply;
+    std::function<std::string()> m_replyFor;
     int m_listen = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
