@@ -27,6 +27,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace horavane {
 
@@ -192,6 +193,10 @@ private:
         "This desktop has no notification area; Horavane keeps its window open";
 
     QSize availableArea() const;
+    void waitForNotificationArea();
+    void notificationAreaWaitEnded();
+    void notificationAreaAppeared();
+    void sayNoNotificationArea();
     void waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
@@ -226,6 +231,8 @@ private:
     bool m_setTimeRunning = false;
     bool m_shuttingDown = false;
     bool m_closingForShutDown = false;
+    // A hidden start's wait for a notification area, while one runs.
+    QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
     // When the last query to each server (by host name) ended.

@@ -48,7 +48,7 @@ void TFormMain::Button4Click() {
     SetHistory();
     if (!m_services.tray.IsAvailable()) {
         // No notification area to come back from: the window stays.
-        StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
+        sayNoNotificationArea();
         return;
     }
     Timer1->setInterval(86400000);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -28,6 +30,14 @@ void act(FakeTrayShell& tray, TFormMain& f, const std::string& action) {
         tray.mouse(WM_LBUTTONUP);
         tray.mouse(WM_LBUTTONDBLCLK);
         tray.mouse(WM_LBUTTONUP);
+    } else if (action == "qt double") {
+        // What Qt reports for a double click on X11: the first press, then a
+        // double-click notice.
+        for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+            for (const std::uint32_t message : TrayMouseMessages(reason)) {
+                tray.mouse(message);
+            }
+        }
     } else if (action == "suspend1") {
         f.Suspend1->trigger();
     } else if (action == "suspend2") {
@@ -65,6 +75,12 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         {"left click", {"daily", "left"}, false, "suspended", Suspended, "add+ mod+ mod+"},
         {"two left clicks", {"daily", "left", "left"}, true, "active", "", "add+ mod+ mod+ mod+"},
         {"double click", {"daily", "double"}, true, "active", "", "add+ mod+ mod+ mod+"},
+        {"double click as Qt reports it",
+         {"daily", "qt double"},
+         true,
+         "active",
+         "",
+         "add+ mod+ mod+ mod+"},
         {"Suspend, tray menu",
          {"daily", "suspend1"},
          false,
@@ -289,18 +305,50 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
-    tray.available = false;
-    TFormMain& f = create({QStringLiteral("-HITHERE")});
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(application.ShowMainForm);
-    EXPECT_EQ(f.StatusBar1->SimpleText(),
-              "This desktop has no notification area; Horavane keeps its window open");
+// At logon the panel often starts after the program: a hidden start waits
+// for a notification area before it shows its window.
+TEST_F(TrayTest, AHiddenStartWaitsForAPanelThatStartsLate) {
+    const QString noArea =
+        QStringLiteral("This desktop has no notification area; Horavane keeps its window open");
+    const auto waiting = [this] {
+        const auto* wait = form->findChild<QTimer*>(QStringLiteral("notificationAreaWait"));
+        return wait != nullptr && wait->isActive();
+    };
 
-    form.reset();
+    // A notification area from the start: hidden, no wait.
+    TFormMain& at = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(at.isVisible());
+    EXPECT_FALSE(waiting());
+
+    // One that appears within the wait: the icon is there, the window stays
+    // hidden, and nothing is said.
     tray = FakeTrayShell{};
-    TFormMain& hidden = create({QStringLiteral("-HITHERE")});
-    EXPECT_FALSE(hidden.isVisible()) << "with a notification area it stays hidden";
+    tray.available = false;
+    trayWaitMs = 30000;
+    TFormMain& late = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_TRUE(waiting());
+    EXPECT_TRUE(tray.present) << "the icon is added, and shows once the area is there";
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("notificationAreaAppeared") == 1; }));
+    EXPECT_FALSE(waiting()) << "the wait is over: the window never shows";
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_EQ(late.StatusBar1->SimpleText(), "");
+
+    // None within the wait: the window shows and says why; an area that
+    // appears later still takes the text back and leaves the window be.
+    tray = FakeTrayShell{};
+    tray.available = false;
+    trayWaitMs = 50;
+    TFormMain& none = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(none.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&none] { return none.isVisible(); }));
+    EXPECT_TRUE(application.ShowMainForm);
+    EXPECT_EQ(none.StatusBar1->SimpleText(), noArea);
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([&none] { return none.StatusBar1->SimpleText().isEmpty(); }));
+    EXPECT_TRUE(none.isVisible());
+    EXPECT_TRUE(tray.present);
 }
 
 } // namespace

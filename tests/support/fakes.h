@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/url_opener.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -159,6 +160,15 @@ public:
         return accepted;
     }
     bool IsAvailable() const override { return available; }
+    void NotifyWhenAvailable() override {
+        awaited = true;
+        tell();
+    }
+    // A panel with a notification area starts.
+    void appear() {
+        available = true;
+        tell();
+    }
     bool GetCursorPos(QPoint& at) const override {
         if (cursorKnown) {
             at = cursor;
@@ -185,10 +195,28 @@ public:
     std::string tip;
     std::vector<Command> commands;
     bool available = true;
+    bool awaited = false; // someone waits to be told of an area
     bool cursorKnown = true;
     QPoint cursor{700, 500};
     std::vector<std::pair<QMenu*, QPoint>> popups;
     std::vector<std::string> messages;
+
+private:
+    // As the real one, from the event loop.
+    void tell() {
+        if (!awaited || !available) {
+            return;
+        }
+        awaited = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (OnAvailable) {
+                    OnAvailable();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 class FakeUrlOpener : public UrlOpener {
