@@ -25,8 +25,9 @@ void TFormMain::Timer2Timer() {
     SchedulerInputs in;
     in.dailyChosen = RadioButton1->isChecked();
     in.active = autoSetActive != 0;
-    // Today's mark from the clock itself: the clock display runs once a day
-    // while the window is hidden, so its mark may be a day behind.
+    // Today's mark from the clock itself, as the window tells the date: the
+    // clock display runs once a day while the window is hidden, so its mark
+    // may be a day behind.
     History.TodayDayMark = TodayDayMark(ShownTime());
     in.todayMark = History.TodayDayMark;
     in.lastSetMark = History.LastSetDayMark;

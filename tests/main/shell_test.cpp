@@ -283,7 +283,10 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         for (int tick = 0; tick < 3 * 48; ++tick) {
             // A name of its own for each look, so no query waits for the
             // server's turn.
-            const std::string name = "t" + std::to_string(++names) + ".test";
+            // (Appended piece by piece: GCC 12 at -O3 warns falsely on
+            // "x" + string.)
+            std::string name(1, 't');
+            name.append(std::to_string(++names)).append(".test");
             resolver.add(name, "127.0.0.1");
             f.Edit1->setText(QString::fromStdString(name));
             serverNow = clock.now;
