@@ -44,7 +44,7 @@ enum class AutostartSwitch {
 std::optional<std::string>
 AutostartEntryText(const std::string& valueName, const std::string& commandLine,
                    const std::optional<std::string>& existing = {},
-                   AutostartSwitch autostartSwitch = AutostartSwitch::On);
+                   AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
 
 // Brings <folder>/<valueName>.desktop up to date (AutostartEntryText) and
 // writes it atomically (a temporary file renamed into place), only when its
