@@ -5,6 +5,7 @@
 #include "main/start_options.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     qInstallMessageHandler(nullptr);
+    // The window belongs to the menu entry of this id: a Wayland app id,
+    // and docks and task switchers find the entry's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.horavane.Horavane"));
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
         application.ShowMainForm = false;
 
         std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
+        SteadyClock monotonic;
         QtHostResolver resolver;
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
@@ -151,6 +156,7 @@ int main(int argc, char** argv) {
         TFormMain FormMain(Services{application,
                                     dialogs,
                                     *clock,
+                                    monotonic,
                                     resolver,
                                     urlOpener,
                                     hive,

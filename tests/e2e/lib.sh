@@ -24,9 +24,10 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 db=$XDG_CONFIG_HOME/horavane/registry.db
 
+# start_display [WxH]: a fresh X server, 1024 x 768 unless told.
 start_display() {
   local display=$((100 + RANDOM % 800))
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   export DISPLAY=":$display"
