@@ -37,8 +37,9 @@ TEST(QtDialogsTest, TheInputFieldIsNamedByItsPrompt) {
     });
     look.start(10);
     QString value = QStringLiteral("time.test");
-    EXPECT_FALSE(dialogs.inputQuery(QStringLiteral("Invalid Host"),
-                                    QStringLiteral("Please Choose another host"), value, 255));
+    EXPECT_EQ(dialogs.inputQuery(QStringLiteral("Invalid Host"),
+                                 QStringLiteral("Please Choose another host"), value, 255),
+              WaitEnd::Refused);
     ASSERT_TRUE(seen) << "no dialog within 10 s";
     EXPECT_EQ(name, "Please Choose another host");
 }
