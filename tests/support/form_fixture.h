@@ -50,6 +50,9 @@ protected:
             application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive, tray,
             programPath, arguments, 900000, [this](const char* name) { trace.emplace_back(name); },
             &dailyClock, trayWaitMs});
+        // What the first showing has to say comes once the window is up,
+        // from the event loop; the program's loop would run it next.
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
         return *form;
     }
 
@@ -84,7 +87,7 @@ protected:
     FakeTrayShell tray;
     FakeSleepClock dailyClock;
     int trayWaitMs = 30000;
-    QString programPath = QStringLiteral("/opt/Horavane 2/bin/horavane");
+    std::string programPath = "/opt/Horavane 2/bin/horavane";
     TApplication application;
     RegistryHive hive;
     std::unique_ptr<TFormMain> form;
