@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
                             {},
                             900000,
                             {},
+                            nullptr,
+                            30000,
                             300});
     form.Edit1->setText(QStringLiteral("127.0.0.1"));
     form.Edit4->setText(QStringLiteral("5"));

@@ -49,7 +49,7 @@ protected:
         form = std::make_unique<TFormMain>(Services{
             application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive, tray,
             programPath, arguments, 900000, [this](const char* name) { trace.emplace_back(name); },
-            serverQueryIntervalMs});
+            &dailyClock, trayWaitMs, serverQueryIntervalMs});
         // What the first showing has to say comes once the window is up,
         // from the event loop; the program's loop would run it next.
         QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
@@ -87,6 +87,8 @@ protected:
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
+    FakeSleepClock dailyClock;
+    int trayWaitMs = 30000;
     std::string programPath = "/opt/Horavane 2/bin/horavane";
     TApplication application;
     RegistryHive hive;
