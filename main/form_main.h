@@ -136,8 +136,6 @@ public:
     // Sets the clock from `queries` replies of the server (the daily
     // setting refines its estimate with several; a click asks once).
     void setTheTime(int queries);
-    // How many replies the daily setting asks for.
-    static constexpr int DailyQueries = 5;
     void About1Click();
     void ShowTime();
     // Now, as the window shows it: in the chosen zone once one is chosen.
@@ -264,6 +262,8 @@ private:
     std::exception_ptr m_settingsError;
     bool m_modeFromStore = false;
     bool m_setTimeRunning = false;
+    // A daily setting is refining (its queries take seconds).
+    bool m_dailySettingRunning = false;
     bool m_shuttingDown = false;
     // The shut-down sequence is on the stack (its save box may be open).
     bool m_shutDownRunning = false;

@@ -23,6 +23,11 @@
 namespace horavane {
 
 void TFormMain::Timer2Timer() {
+    // The daily setting's own queries outlast a short interval: a tick that
+    // comes meanwhile leaves it alone, without a busy box.
+    if (m_dailySettingRunning) {
+        return;
+    }
     SchedulerInputs in;
     in.dailyChosen = RadioButton1->isChecked();
     in.active = autoSetActive != 0;
@@ -38,7 +43,9 @@ void TFormMain::Timer2Timer() {
     if (step.runCommand) {
         // What the command raises ends the tick here, and the interval stays.
         // The daily setting has the time to refine what one reply says.
-        setTheTime(DailyQueries);
+        m_dailySettingRunning = true;
+        const auto done = qScopeGuard([this] { m_dailySettingRunning = false; });
+        setTheTime(m_services.dailyQueries);
         if (m_shuttingDown) {
             return; // the program ended while the command waited
         }

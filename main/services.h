@@ -48,6 +48,9 @@ struct Services {
     // The least time between two queries to one server, in milliseconds:
     // NIST's 4 s but in tests and benchmarks.
     int serverQueryIntervalMs = 4000;
+    // How many replies the daily setting asks for: 5 but in tests about the
+    // scheduler alone.
+    int dailyQueries = 5;
 };
 
 } // namespace horavane

@@ -256,7 +256,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              accepted = server.acceptTimes().size();
              refining.start(10);
          },
-         [](TFormMain& f) { f.setTheTime(TFormMain::DailyQueries); },
+         [](TFormMain& f) { f.setTheTime(5); },
          {},
          [&](TFormMain&) {
              EXPECT_EQ(server.acceptTimes().size(), accepted + 1) << "one query, then the wait";
@@ -457,6 +457,7 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         GTEST_SKIP() << "needs a network interface of its own; runs only in the test sandbox";
     }
     form.reset();
+    dailyQueries = 1; // the days, not the refinement
     std::atomic<std::int64_t> serverNow{0};
     Server server;
     server.replyWith([&serverNow] { return replyAt(serverNow.load()); });
@@ -525,13 +526,13 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     store("Port", std::to_string(server.port()).c_str());
     store("TimeOut", "5");
     store("TimeZone", "1");
-    store("Daily", "false"); // lagging behind the logon entry: still the daily mode
+    store("Daily", "false");     // lagging behind the logon entry: still the daily mode
     serverQueryIntervalMs = 100; // the daily setting's queries, close together
     TFormMain& f = create({QStringLiteral("-HITHERE")});
     ASSERT_FALSE(f.isVisible());
     f.Timer2Timer();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
-    EXPECT_EQ(server.accepted(), TFormMain::DailyQueries) << "the daily setting refines";
+    EXPECT_EQ(server.accepted(), 5) << "the daily setting refines";
     EXPECT_EQ(clock.writes.size(), 1u) << "and writes once";
     EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
     EXPECT_EQ(f.Timer2->Interval(), 86400000);

@@ -49,7 +49,7 @@ protected:
         form = std::make_unique<TFormMain>(Services{
             application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive, tray,
             programPath, arguments, 900000, [this](const char* name) { trace.emplace_back(name); },
-            &dailyClock, trayWaitMs, serverQueryIntervalMs});
+            &dailyClock, trayWaitMs, serverQueryIntervalMs, dailyQueries});
         // What the first showing has to say comes once the window is up,
         // from the event loop; the program's loop would run it next.
         QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
@@ -84,6 +84,9 @@ protected:
     MonotonicClock* monotonicInUse = &steady;
     // Between two queries to one server: 4 s unless a test shortens it.
     int serverQueryIntervalMs = 4000;
+    // Replies a daily setting asks for: 5 unless a test about the scheduler
+    // alone wants one.
+    int dailyQueries = 5;
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
