@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -105,7 +107,16 @@ SingleInstance::Role SingleInstance::claim() {
     }
     QDir().mkpath(m_folder);
     if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
+        qint64 holder = 0;
+        QString host;
+        QString application;
+        // A lock whose process is gone could not be taken over: the folder
+        // refuses the change, and nobody would answer a request.
+        const bool stale = m_lock->error() == QLockFile::LockFailedError &&
+                           m_lock->getLockInfo(&holder, &host, &application) && holder > 0 &&
+                           (host.isEmpty() || host == QSysInfo::machineHostName()) &&
+                           ::kill(static_cast<pid_t>(holder), 0) != 0 && errno == ESRCH;
+        if (m_lock->error() == QLockFile::LockFailedError && !stale) {
             return Role::Later;
         }
         const QByteArray folder = QFile::encodeName(m_folder);

@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -192,19 +193,32 @@ TEST_F(SingleInstanceTest, ALockWithoutASocketIsNoAnswer) {
 }
 
 // A runtime folder that cannot be written: the copy runs alone and can say
-// why, naming the folder.
+// why, naming the folder; also when a crashed copy's lock lies there, which
+// cannot be taken over.
 TEST(SingleInstance, AReadOnlyRuntimeFolderRunsAloneAndSaysWhy) {
     QTemporaryDir folder;
-    if (!MakeFolderReadOnly(folder.path().toStdString())) {
+    QTemporaryDir withStaleLock;
+    const pid_t crashed = ::fork();
+    if (crashed == 0) {
+        QLockFile lock(withStaleLock.path() + QStringLiteral("/horavane.lock"));
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(crashed, &status, 0), crashed);
+    ASSERT_EQ(status, 0);
+    if (!MakeFolderReadOnly(folder.path().toStdString()) ||
+        !MakeFolderReadOnly(withStaleLock.path().toStdString())) {
         GTEST_SKIP() << "cannot make a folder read-only here";
     }
-    for (const QString& where : {folder.path(), folder.path() + QStringLiteral("/inner")}) {
+    for (const QString& where :
+         {folder.path(), folder.path() + QStringLiteral("/inner"), withStaleLock.path()}) {
         SingleInstance instance(QStringLiteral("horavane"), where);
         EXPECT_EQ(instance.claim(), SingleInstance::Role::Alone) << where.toStdString();
         EXPECT_TRUE(instance.problem().contains(where)) << instance.problem().toStdString();
         EXPECT_TRUE(instance.problem().contains(QStringLiteral("without the check")));
     }
     (void)::umount(folder.path().toLocal8Bit().constData());
+    (void)::umount(withStaleLock.path().toLocal8Bit().constData());
 }
 
 } // namespace
