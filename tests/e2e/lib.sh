@@ -14,6 +14,14 @@ export HORAVANE_CLOCK=simulated
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # Asked first, so Xvfb removes its socket and lock; forced after a while.
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    local left=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -37,12 +45,15 @@ wait_for() {
   done
 }
 
+# Xvfb picks a free display itself and names it once it accepts clients, so
+# neither another test's server nor a socket left by a killed one is taken
+# for ours.
 start_display() {
-  local display=$((100 + RANDOM % 800))
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  local number=$work/display.$RANDOM
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$number" > "$work/xvfb.log" 2>&1 &
   pids+=($!)
-  wait_for 20 test -S "/tmp/.X11-unix/X$display" || fail "Xvfb :$display did not start"
-  export DISPLAY=":$display"
+  wait_for 20 test -s "$number" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$number")"
 }
 
 # Whether a notification area has taken the tray selection of screen 0.
