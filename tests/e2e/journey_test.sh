@@ -14,9 +14,9 @@ host_field="117 169"
 radio_daily="336 166"
 radio_asked="336 190"
 hide_button="560 362"
-# A click. The keys typed after it reach the program after it (one X
-# connection keeps their order); what a click changes outside the program is
-# waited for where it is checked.
+# A click. xdotool ends with a round trip to the X server, so the keys the
+# next xdotool types reach the program after it; what a click changes
+# outside the program is waited for where it is checked.
 click_at() { xdotool mousemove --window "$main" $1 click 1; }
 
 start_program() {

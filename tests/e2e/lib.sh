@@ -45,15 +45,27 @@ wait_for() {
   done
 }
 
-# Xvfb picks a free display itself and names it once it accepts clients, so
-# neither another test's server nor a socket left by a killed one is taken
-# for ours.
+# An X server of this test's own: a display number whose lock no other
+# server holds, and the lock naming our Xvfb once it accepts clients. (Xvfb
+# -displayfd takes no lock, so two tests could share a number; a socket left
+# by a killed server is replaced by ours.)
 start_display() {
-  local number=$work/display.$RANDOM
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$number" > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 20 test -s "$number" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$number")"
+  local n xvfb
+  for _ in $(seq 20); do
+    n=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=($xvfb)
+    ours() { [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; }
+    up() { ! kill -0 "$xvfb" 2>/dev/null || { ours && DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; }; }
+    wait_for 20 up || fail "Xvfb :$n did not start: $(cat "$work/xvfb.log")"
+    if kill -0 "$xvfb" 2>/dev/null && ours; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  fail "no X server could be started"
 }
 
 # Whether a notification area has taken the tray selection of screen 0.
