@@ -4,6 +4,7 @@
 #include "main/form_main.h"
 #include "main/start_options.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     qInstallMessageHandler(nullptr);
+    // The window belongs to the menu entry of this id: a Wayland app id,
+    // and docks and task switchers find the entry's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.horavane.Horavane"));
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
         }
         // A copy holds the lock but did not answer in time (stopped, or
         // stuck): say so rather than start a second one beside it.
-        dialogs.messageBox(QStringLiteral(
+        (void)dialogs.messageBox(QStringLiteral(
             "Horavane is already running but does not answer. Try again in a moment."));
         return 1;
     case SingleInstance::Role::Alone:
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
         application.ShowMainForm = false;
 
         std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
+        SteadyClock monotonic;
         QtHostResolver resolver;
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
         TFormMain FormMain(Services{application,
                                     dialogs,
                                     *clock,
+                                    monotonic,
                                     resolver,
                                     urlOpener,
                                     hive,

@@ -13,14 +13,14 @@
 // network namespace with one veth address, so the daily tick finds a network
 // and sets the clock, and the clock it sets is the simulated one.
 //
-// NIST asks for four seconds between two queries to one server; the window
-// keeps that per host name. The run asks over a thousand loopback addresses
-// (127.0.x.y) in turn, so no tick waits. The first round over them fills the
-// window's per-host record and warms every cache; only the rounds after it
-// are measured.
+// NIST asks for four seconds between two queries to one server, which the
+// window keeps on its monotonic clock; here that clock runs five seconds
+// ahead at each reading, so no tick waits. The first 200 settings warm every
+// cache and are not measured.
 
 #include "main/form_main.h"
 #include "main/history.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/registry_hive.h"
@@ -54,12 +54,24 @@ using namespace horavane;
 
 namespace {
 
-constexpr int Hosts = 1024;
+constexpr int WarmUp = 200;
 
-// Answers every connection with a NIST line, on every address of this
-// network namespace. Each reply is `offBy` seconds further ahead of the
-// machine's time than the one before, so each setting moves the simulated
-// clock by that much (and, past two seconds, says so in the tray).
+// Five seconds later at each reading: every query finds its server's turn
+// come.
+class HurriedClock : public MonotonicClock {
+public:
+    std::chrono::steady_clock::time_point now() override {
+        m_ahead += std::chrono::seconds(5);
+        return std::chrono::steady_clock::now() + m_ahead;
+    }
+
+private:
+    std::chrono::steady_clock::duration m_ahead{};
+};
+
+// Answers every connection with a NIST line, on 127.0.0.1. Each reply is `offBy` seconds further
+// ahead of the machine's time than the one before, so each setting moves the simulated clock by
+// that much (and, past two seconds, says so in the tray).
 class Server {
 public:
     explicit Server(int offBy) : m_offBy(offBy) {
@@ -68,7 +80,7 @@ public:
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
             ::listen(m_fd, 64) != 0) {
             std::perror("listen");
@@ -130,21 +142,24 @@ public:
 // A box would stop the run: each is counted and printed instead.
 class CountedDialogs : public Dialogs {
 public:
-    void errorBox(const QString& text) override { shown("Error", text); }
-    void messageBox(const QString& text) override { shown("Horavane", text); }
-    void exceptionBox(const QString& title, const QString& text) override { shown(title, text); }
-    bool inputQuery(const QString&, const QString& prompt, QString&, int) override {
-        shown("input", prompt);
-        return false;
+    WaitEnd errorBox(const QString& text) override { return shown("Error", text); }
+    WaitEnd messageBox(const QString& text) override { return shown("Horavane", text); }
+    WaitEnd exceptionBox(const QString& title, const QString& text) override {
+        return shown(title, text);
+    }
+    WaitEnd inputQuery(const QString&, const QString& prompt, QString&, int) override {
+        (void)shown("input", prompt);
+        return WaitEnd::Refused;
     }
     int boxes = 0;
 
 private:
-    void shown(const QString& title, const QString& text) {
+    WaitEnd shown(const QString& title, const QString& text) {
         if (++boxes <= 5) {
             std::fprintf(stderr, "box: %s: %s\n", title.toLocal8Bit().constData(),
                          text.toLocal8Bit().constData());
         }
+        return WaitEnd::Done;
     }
 };
 
@@ -191,6 +206,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     SimulatedClock clock;
+    HurriedClock monotonic;
     CountedDialogs dialogs;
     TApplication application(dialogs);
     application.setTitle(QStringLiteral("Horavane"));
@@ -204,6 +220,7 @@ int main(int argc, char** argv) {
     TFormMain form(Services{application,
                             dialogs,
                             clock,
+                            monotonic,
                             resolver,
                             urls,
                             hive,
@@ -215,6 +232,7 @@ int main(int argc, char** argv) {
     // As after the user's first look at the window: the settings are shown
     // (so each setting saves them), the daily mode chosen, a zone picked.
     form.FormActivate();
+    form.Edit1->setText(QStringLiteral("127.0.0.1"));
     form.Edit2->setText(QString::number(server.port()));
     form.Edit4->setText(QStringLiteral("5"));
     form.ComboBox1->setCurrentIndex(1);
@@ -227,7 +245,7 @@ int main(int argc, char** argv) {
     int done = 0;
     int failed = 0;
     Sample before{};
-    const int warmUp = Hosts;
+    const int warmUp = WarmUp;
     const auto started = std::chrono::steady_clock::now();
     auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -244,8 +262,6 @@ int main(int argc, char** argv) {
             QApplication::quit();
             return;
         }
-        const int host = done % Hosts;
-        form.Edit1->setText(QStringLiteral("127.0.%1.%2").arg(host / 250).arg(1 + host % 250));
         // Today is not set yet: the tick sets the clock.
         History.LastSetDayMark = "-";
         application.Guard([&] { form.Timer2Timer(); });

@@ -3,6 +3,7 @@
 
 #include "main/form_main.h"
 
+#include "main/layout_scale.h"
 #include "main/pictures.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
@@ -14,9 +15,11 @@
 #include "platform/ui/url_opener.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -36,19 +39,22 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     // Sizeable, with a system menu and a minimize box but no maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The desktop's font decides the factor the whole design is drawn at.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_scale = LayoutScale(
+        FontPixels(QApplication::font(), screen != nullptr ? screen->logicalDotsPerInchY() : 96));
     buildLayout();
     buildMenus();
     // Never smaller than the design with this platform's menu bar and status
     // bar: every control stays whole, with the design's margin around them.
     const QRect controls = centralWidget()->childrenRect();
-    centralWidget()->setMinimumSize(controls.right() + 1 + 8, controls.bottom() + 1 + 8);
+    const int margin = Scaled(8, m_scale);
+    centralWidget()->setMinimumSize(controls.right() + 1 + margin, controls.bottom() + 1 + margin);
     layout()->activate();
     setMinimumSize(minimumSizeHint());
-    setOuterWidth(628);
-    setOuterHeight(430);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    setOuterWidth(Scaled(628, m_scale));
+    setOuterHeight(Scaled(430, m_scale));
+    placeOnScreen();
     bindClient();
     bindHandlers();
     runGuarded("FormCreate", [this] { FormCreate(); });
@@ -179,6 +185,11 @@ void TFormMain::FormCreate() {
 
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::Show) {
+        // Every control shows a focus mark whenever it has the focus, not
+        // only after a Tab; Qt forgets this at each showing.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
     const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
     if (firstSight && !m_activatedOnce) {
         // The stored settings are applied once per run, when the window is
@@ -216,9 +227,40 @@ void TFormMain::setOuterHeight(int height) {
     resize(BoundedOuterSize(QSize(width(), height), minimumSize(), availableArea()));
 }
 
+// The room the window itself may take: the screen's available area less
+// the frame the window manager puts around it.
 QSize TFormMain::availableArea() const {
+    const QRect area = availableGeometry();
+    return area.isValid() ? area.marginsRemoved(frameAllowance()).size() : QSize();
+}
+
+QRect TFormMain::availableGeometry() const {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    return s != nullptr ? s->availableGeometry().size() : QSize();
+    return s != nullptr ? s->availableGeometry() : QRect();
+}
+
+QMargins TFormMain::frameAllowance() const {
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins real(inner.left() - frame.left(), inner.top() - frame.top(),
+                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    if (!real.isNull()) {
+        return real;
+    }
+    // Before the window is first shown its frame is not known. Window
+    // managers draw title bars in about two lines of the desktop's font,
+    // and thin borders.
+    const int title = 2 * QFontMetrics(QApplication::font()).height();
+    return {2, title, 2, 2};
+}
+
+void TFormMain::placeOnScreen() {
+    const QRect area = availableGeometry();
+    if (!area.isValid()) {
+        return;
+    }
+    // A window's position is that of its frame's top-left corner.
+    move(PlacedInside(size().grownBy(frameAllowance()), area));
 }
 
 } // namespace horavane

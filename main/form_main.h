@@ -2,9 +2,11 @@
 
 #include "main/services.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/wait_end.h"
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <chrono>
 #include <exception>
@@ -168,6 +170,14 @@ public:
     // Another start of the program asked for the window.
     void ShowRequestedByAnotherStart();
 
+    // The factor the design layout is drawn at: 1 at the desktop's regular
+    // font size, larger for a larger desktop font.
+    qreal layoutScale() const { return m_scale; }
+
+    // What the window manager adds around the window (title bar, border):
+    // the real frame once the window has one, an allowance until then.
+    QMargins frameAllowance() const;
+
     // The outer size: the window with its menu bar and status bar.
     QSize outerSize() const;
     void setOuterWidth(int width);
@@ -188,11 +198,14 @@ private:
         "This desktop has no notification area; Horavane keeps its window open";
 
     QSize availableArea() const;
-    void waitForServersTurn(const std::string& host);
+    QRect availableGeometry() const;
+    // Centred in the screen's available area, title bar included.
+    void placeOnScreen();
+    WaitEnd waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
     void runShutDownSequence();
-    void reportUnusableSettingsFile();
+    WaitEnd reportUnusableSettingsFile();
     void buildLayout();
     void buildMenus();
     void bindHandlers();
@@ -204,6 +217,7 @@ private:
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
     Services m_services;
+    qreal m_scale = 1.0;
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_activatedOnce = false;
@@ -216,10 +230,13 @@ private:
     std::exception_ptr m_settingsError;
     bool m_setTimeRunning = false;
     bool m_shuttingDown = false;
+    // The shut-down sequence is on the stack (its save box may be open).
+    bool m_shutDownRunning = false;
     bool m_closingForShutDown = false;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // When the last query to each server (by host name) ended.
+    // When the last query to each server (by host name) ended, on the
+    // monotonic clock.
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
 };
 

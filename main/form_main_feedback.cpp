@@ -29,21 +29,22 @@ void TFormMain::DaytimeClient1Status(const std::string& status) {
 }
 
 void TFormMain::DaytimeClient1ConnectionFailed() {
-    m_services.dialogs.messageBox(QStringLiteral("Connection Failed"));
+    // Nothing follows the box, however it ends.
+    (void)m_services.dialogs.messageBox(QStringLiteral("Connection Failed"));
 }
 
 void TFormMain::DaytimeClient1InvalidHost(bool& handled) {
     QString host;
-    if (!m_services.dialogs.inputQuery(QStringLiteral("Invalid Host"),
-                                       QStringLiteral("Please Choose another host"), host, 255)) {
+    // Cancelled, or abandoned by a shut-down that has cancelled the query and
+    // released the client: the query ends with its host unresolved.
+    if (m_services.dialogs.inputQuery(QStringLiteral("Invalid Host"),
+                                      QStringLiteral("Please Choose another host"), host,
+                                      255) != WaitEnd::Done ||
+        DaytimeClient1.isNull() || m_shuttingDown) {
         return;
     }
     // The typed host serves this query only: the host field keeps its text,
-    // and so do the saved settings. A shut-down during the dialog has
-    // released the client and cancelled the query.
-    if (DaytimeClient1.isNull() || m_shuttingDown) {
-        return;
-    }
+    // and so do the saved settings.
     DaytimeClient1->Host = host.toStdString();
     handled = true;
 }

@@ -2,10 +2,12 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
+#include "main/layout_scale.h"
 #include "main/pictures.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
+#include "platform/ui/screen_reader.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <algorithm>
 #include <initializer_list>
 
@@ -84,6 +87,32 @@ void fitCaption(QWidget* widget, const QString& longest = QString()) {
     }
 }
 
+// The design drawn at `factor`: the places and sizes of the controls on the
+// client area and in its group boxes, all by the same factor.
+void scaleDesign(QWidget* client, qreal factor) {
+    QList<QWidget*> placed = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QGroupBox* box : client->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        placed << box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    }
+    for (QWidget* widget : placed) {
+        widget->setGeometry(Scaled(widget->geometry(), factor));
+    }
+}
+
+// A text field grows to the right until `longest` shows whole in it, not
+// scrolled: the line edit's frame, its inner margin of 2 pixels on either
+// side and the cursor come on top of the text.
+void fitText(QLineEdit* edit, const QString& longest) {
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins();
+    const int needed = edit->fontMetrics().horizontalAdvance(longest) + 2 * frame + 2 * 2 +
+                       margins.left() + margins.right() + 2;
+    const QRect r = edit->geometry();
+    if (needed > r.width()) {
+        edit->setGeometry(r.left(), r.top(), needed, r.height());
+    }
+}
+
 QAction* action(QObject* parent, const char* name, const char* caption, const char* hint) {
     auto* a = new QAction(QString::fromLatin1(caption), parent);
     a->setObjectName(QString::fromLatin1(name));
@@ -103,9 +132,10 @@ QAction* separator(QMenu* menu, const char* name) {
 
 void TFormMain::buildLayout() {
     // The design font: 8 point "Default", 11 pixels high; Liberation Sans has
-    // Arial's metrics, which the captions' widths were measured with.
+    // Arial's metrics, which the captions' widths were measured with. It
+    // grows with the rest of the design for a larger desktop font.
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
+    font.setPixelSize(Scaled(DesignFontPixels, m_scale));
     setFont(font);
 
     auto* client = new QWidget(this);
@@ -119,10 +149,10 @@ void TFormMain::buildLayout() {
         QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
     Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
     Image3->setScaledContents(true);
-    Image3->setPixmap(Logo());
+    Image3->setPixmap(Logo(m_scale));
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
     Image4->setScaledContents(true);
-    Image4->setPixmap(Banner());
+    Image4->setPixmap(Banner(m_scale));
 
     GroupBox4 = group(client, "GroupBox4", 8, 112, 297, 97, " Host Info: ");
     Label1 = label(GroupBox4, "Label1", 16, 29, 28, 13, "Host: ");
@@ -205,16 +235,38 @@ void TFormMain::buildLayout() {
         b->setAutoDefault(true);
     }
 
+    // Screen readers skip what only decorates and the pictures never shown.
+    for (QWidget* quiet : {static_cast<QWidget*>(Bevel1), static_cast<QWidget*>(Shape1),
+                           static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image2)}) {
+        HideFromScreenReaders(quiet);
+    }
+
+    // The keyboard starts in the Host field.
+    Edit1->setFocus();
+    // Tab enters the mode group at the chosen option; the arrow keys move
+    // between the options.
+    const auto chosenTakesTab = [this] {
+        for (QRadioButton* option : {RadioButton1, RadioButton2}) {
+            option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QRadioButton* option : {RadioButton1, RadioButton2}) {
+        connect(option, &QRadioButton::toggled, this, chosenTakesTab);
+    }
+    chosenTakesTab();
+
+    scaleDesign(client, m_scale);
     for (QWidget* caption : std::initializer_list<QWidget*>{
              Label1, Label2, Label7, CheckBox1, RadioButton1, RadioButton2, Label5, Label6}) {
         fitCaption(caption);
     }
     fitCaption(Label3, QStringLiteral("12/31/2026   12:59:59 PM"));
     fitCaption(Label4, QStringLiteral("Time last set on 12/31/2026 at 12:59:59 PM"));
+    fitText(Edit2, QStringLiteral("65535"));
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
+    StatusBar1->setFixedHeight(Scaled(19, m_scale));
     setStatusBar(StatusBar1);
 
     Timer1 = new ClassicTimer(1000, this);

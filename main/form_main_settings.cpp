@@ -116,7 +116,13 @@ void TFormMain::FormActivate() {
     }
     // From here on the window shows what was stored, value for value.
     m_settingsShown = true;
-    reportUnusableSettingsFile();
+    if (reportUnusableSettingsFile() != WaitEnd::Done) {
+        // The program began to end while the box was open: nothing is
+        // applied, so nothing (the tray icon, the logon entry) comes back
+        // after the shut-down took it away, and no save follows.
+        m_settingsShown = false;
+        return;
+    }
 
     std::exception_ptr firstError = m_settingsError;
     // Applies one value unless it could not be read; a value that does not
@@ -135,6 +141,11 @@ void TFormMain::FormActivate() {
     };
     apply("Width", [&] { setOuterWidth(StrToInt(History.Width)); });
     apply("Height", [&] { setOuterHeight(StrToInt(History.Height)); });
+    // The stored size replaces the design size before the window first
+    // reaches the screen, so it is centred at the size it opens with.
+    if (!testAttribute(Qt::WA_Mapped)) {
+        placeOnScreen();
+    }
     apply("Host", [&] { Edit1->setText(qtext(History.Host)); });
     apply("Port", [&] { Edit2->setText(qtext(History.Port)); });
     apply("TimeOut", [&] { Edit4->setText(qtext(History.TimeOut)); });
@@ -167,17 +178,17 @@ void TFormMain::FormActivate() {
     }
 }
 
-void TFormMain::reportUnusableSettingsFile() {
+WaitEnd TFormMain::reportUnusableSettingsFile() {
     using State = RegistryHive::FileState;
     if (m_damageReported ||
         (m_settingsFileState != State::Damaged && m_settingsFileState != State::Foreign)) {
-        return;
+        return WaitEnd::Done;
     }
     m_damageReported = true;
     const QString what = m_settingsFileState == State::Damaged
                              ? QStringLiteral("is damaged")
                              : QStringLiteral("belongs to another program");
-    m_services.dialogs.errorBox(
+    return m_services.dialogs.errorBox(
         QStringLiteral("The settings file %1 %2. Horavane starts with its default settings and "
                        "will not change that file. To start afresh, move the file away and start "
                        "Horavane again.")

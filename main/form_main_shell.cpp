@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace horavane {
 
@@ -35,6 +36,9 @@ void TFormMain::Timer2Timer() {
     if (step.runCommand) {
         // What the command raises ends the tick here, and the interval stays.
         Button2Click();
+        if (m_shuttingDown) {
+            return; // the program ended while the command waited
+        }
     }
     Timer2->setInterval(step.nextIntervalMs);
 }
@@ -103,6 +107,15 @@ void TFormMain::ShutDown3Click() {
 }
 
 void TFormMain::runShutDownSequence() {
+    if (m_shutDownRunning) {
+        // Asked again while the first run waits in its save box: the program
+        // ends now. Ending the loops closes the box, and the first run then
+        // finishes its steps.
+        m_services.application.Terminate();
+        return;
+    }
+    m_shutDownRunning = true;
+    const auto done = qScopeGuard([this] { m_shutDownRunning = false; });
     m_shuttingDown = true;
     // A query still waiting ends first, quietly: its run sees the shut-down
     // and reports nothing.

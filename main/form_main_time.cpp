@@ -6,6 +6,7 @@
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
 #include "platform/shell/tray_shell.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <chrono>
 
@@ -60,13 +62,15 @@ constexpr auto ServerQueryInterval = std::chrono::seconds(4);
 // Stamps the end of a query when it goes out of scope, however it ends.
 class QueryEnd {
 public:
-    explicit QueryEnd(std::chrono::steady_clock::time_point& end) : m_end(end) {}
-    ~QueryEnd() { m_end = std::chrono::steady_clock::now(); }
+    QueryEnd(std::chrono::steady_clock::time_point& end, MonotonicClock& clock)
+        : m_end(end), m_clock(clock) {}
+    ~QueryEnd() { m_end = m_clock.now(); }
     QueryEnd(const QueryEnd&) = delete;
     QueryEnd& operator=(const QueryEnd&) = delete;
 
 private:
     std::chrono::steady_clock::time_point& m_end;
+    MonotonicClock& m_clock;
 };
 
 // Marks a set-time run in progress for its lifetime.
@@ -90,10 +94,16 @@ void TFormMain::Button2Click() {
     if (client.isNull() || m_shuttingDown) {
         return;
     }
+    // Every wait below runs the event loop, and a shut-down may run inside
+    // it: the run goes on only after a wait that was done, with the client
+    // still there and the program not ending. Otherwise it records nothing.
+    const auto goOn = [this, &client](WaitEnd end) {
+        return end == WaitEnd::Done && !client.isNull() && !m_shuttingDown;
+    };
     // A second run while one waits for the server (or for the clock) would
     // reconfigure the client under the running query.
     if (m_setTimeRunning || client->IsConnected()) {
-        m_services.dialogs.errorBox(
+        (void)m_services.dialogs.errorBox(
             QStringLiteral("You must wait until your connection is\n reset with the server and "
                            "try again."));
         return;
@@ -105,14 +115,17 @@ void TFormMain::Button2Click() {
     }
     const int zone = ComboBox1->currentIndex();
     if (zone < 0 || zone >= static_cast<int>(TimeZoneChoice.size())) {
-        m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone."));
-        client->Disconnect();
+        if (goOn(m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone.")))) {
+            client->Disconnect();
+        }
         return;
     }
     if (timeOutTooLarge(Edit4->text())) {
-        m_services.dialogs.errorBox(
-            QStringLiteral("The time-out must be at most %1 seconds.").arg(MaxTimeOutSeconds));
-        client->Disconnect();
+        if (goOn(m_services.dialogs.errorBox(
+                QStringLiteral("The time-out must be at most %1 seconds.")
+                    .arg(MaxTimeOutSeconds)))) {
+            client->Disconnect();
+        }
         return;
     }
     const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
@@ -123,20 +136,23 @@ void TFormMain::Button2Click() {
     client->Port = StrToInt(Edit2->text().toStdString());
 
     const std::string host = QString::fromStdString(client->Host).toLower().toStdString();
+    if (!goOn(waitForServersTurn(host))) {
+        return;
+    }
     std::string reply;
+    WaitEnd fetched = WaitEnd::Abandoned;
     try {
-        waitForServersTurn(host);
         // The next query to this server counts from the end of this one,
         // however it ends.
-        QueryEnd ended(m_lastQueryEnded[host]);
-        reply = client->GetTimeStr();
+        QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
+        fetched = client->FetchTime(reply);
     } catch (const Exception&) {
         if (m_shuttingDown) {
-            return; // cancelled by the shut-down: nothing to report
+            return; // ended by the shut-down: nothing to report
         }
         throw;
     }
-    if (m_shuttingDown || client.isNull()) {
+    if (!goOn(fetched)) {
         return;
     }
     const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
@@ -146,7 +162,12 @@ void TFormMain::Button2Click() {
     // does not exist is refused here, before anything changes.
     const std::int64_t instant = ReplyInstantMicros(reply);
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
-    m_services.clock.SetTime(instant);
+    // A write still waiting for the system when the program began to shut
+    // down may never happen; one that did happen comes after the shut-down's
+    // own save, which nothing may follow. Either way nothing is recorded.
+    if (!goOn(m_services.clock.SetTime(instant))) {
+        return;
+    }
 
     ShowTime();
     const std::string lastSet = LastSetText(set);
@@ -161,18 +182,18 @@ void TFormMain::Button2Click() {
     }
 }
 
-void TFormMain::waitForServersTurn(const std::string& host) {
+WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
     const auto last = m_lastQueryEnded.find(host);
     if (last == m_lastQueryEnded.end()) {
-        return;
+        return WaitEnd::Done;
     }
     using namespace std::chrono;
     const auto turn = last->second + ServerQueryInterval;
     // Waits in the event loop, so the window stays live; the status bar
     // counts the seconds down.
-    for (auto now = steady_clock::now(); now < turn; now = steady_clock::now()) {
+    for (auto now = m_services.monotonic.now(); now < turn; now = m_services.monotonic.now()) {
         if (m_shuttingDown) {
-            throw ESockError("Connection Canceled");
+            return WaitEnd::Abandoned;
         }
         const auto left = duration_cast<milliseconds>(turn - now).count();
         const long long seconds = (left + 999) / 1000;
@@ -182,12 +203,22 @@ void TFormMain::waitForServersTurn(const std::string& host) {
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setSingleShot(true);
-        connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bool ticked = false;
+        connect(&tick, &QTimer::timeout, &loop, [&loop, &ticked] {
+            ticked = true;
+            loop.quit();
+        });
         tick.start(static_cast<int>(left - (seconds - 1) * 1000));
         m_waitLoop = &loop;
+        const auto forget = qScopeGuard([this] { m_waitLoop = nullptr; });
         loop.exec();
-        m_waitLoop = nullptr;
+        if (!ticked) {
+            return WaitEnd::Abandoned; // the loop was ended from outside
+        }
     }
+    // The tick may have come inside a shut-down's own box, which outlasted
+    // the turn: the turn is over, and so is the program.
+    return m_shuttingDown ? WaitEnd::Abandoned : WaitEnd::Done;
 }
 
 void TFormMain::reportClockOffset(std::int64_t offBy) {

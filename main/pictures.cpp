@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
 #include <initializer_list>
 
 // The pictures live in this static library's resources, which a static
@@ -42,19 +43,27 @@ QIcon TrayIcon(bool active) {
     return renderedIcon(active ? "tray-active" : "tray-suspended", {16, 22, 24, 32, 48, 64});
 }
 
-QPixmap Logo() {
+QPixmap Logo(qreal scale) {
     registerPictures();
-    // Qt takes logo@2x.png for a 2x screen, and a 2x picture reduces well.
-    QPixmap logo(QStringLiteral(":/horavane/pictures/logo@2x.png"));
-    logo.setDevicePixelRatio(PictureRatio);
+    // The smallest rendering with the detail of a 2x picture at this scale
+    // (one reduces well), the largest beyond.
+    const qreal wanted = PictureRatio * std::max<qreal>(scale, 1);
+    int times = 2;
+    while (times < 4 && times < wanted) {
+        ++times;
+    }
+    QPixmap logo(QStringLiteral(":/horavane/pictures/logo@%1x.png").arg(times));
+    logo.setDevicePixelRatio(logo.width() / (97 * std::max<qreal>(scale, 1)));
     return logo;
 }
 
-QPixmap Banner() {
-    QPixmap banner(QSize(425, 80) * PictureRatio);
+QPixmap Banner(qreal scale) {
+    scale = std::max<qreal>(scale, 1);
+    QPixmap banner((QSizeF(425, 80) * scale * PictureRatio).toSize());
     banner.setDevicePixelRatio(PictureRatio);
     banner.fill(Qt::white);
     QPainter painter(&banner);
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     QFont name(QStringLiteral("Liberation Sans"));

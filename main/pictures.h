@@ -19,10 +19,11 @@ inline constexpr qreal PictureRatio = 2;
 QIcon WindowIcon();
 // The same face with a green rim (active) or a red rim (suspended).
 QIcon TrayIcon(bool active);
-// The logo, a vector drawing rendered at 97 x 81 (device-independent).
-QPixmap Logo();
-// 425 x 80 (device-independent): the program's name in large dark-blue letters, the support
-// address underlined beneath it.
-QPixmap Banner();
+// The logo, a vector drawing rendered at 97 x 81 (device-independent), times
+// the layout's scale.
+QPixmap Logo(qreal scale = 1);
+// 425 x 80 (device-independent) times the layout's scale: the program's name in large dark-blue
+// letters, the support address underlined beneath it.
+QPixmap Banner(qreal scale = 1);
 
 } // namespace horavane

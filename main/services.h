@@ -8,6 +8,7 @@ namespace horavane {
 class Clock;
 class Dialogs;
 class HostResolver;
+class MonotonicClock;
 class RegistryHive;
 class TApplication;
 class TrayShell;
@@ -19,6 +20,8 @@ struct Services {
     TApplication& application;
     Dialogs& dialogs;
     Clock& clock;
+    // Measures intervals: the pause between two queries to one server.
+    MonotonicClock& monotonic;
     HostResolver& resolver;
     UrlOpener& urlOpener;
     RegistryHive& hive;

@@ -13,11 +13,20 @@ int bounded(int wanted, int minimum, int available) {
     return std::max(wanted, minimum);
 }
 
+int centred(int length, int start, int available) {
+    return start + std::max(0, (available - length) / 2);
+}
+
 } // namespace
 
 QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available) {
     return {bounded(wanted.width(), minimum.width(), available.width()),
             bounded(wanted.height(), minimum.height(), available.height())};
+}
+
+QPoint PlacedInside(QSize frame, const QRect& available) {
+    return {centred(frame.width(), available.left(), available.width()),
+            centred(frame.height(), available.top(), available.height())};
 }
 
 } // namespace horavane

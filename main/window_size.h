@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 namespace horavane {
@@ -8,5 +10,11 @@ namespace horavane {
 // control whole), at most the screen's `available` area where that is known
 // and not smaller than the minimum.
 QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available);
+
+// Where a window whose frame (title bar and border included) has this size
+// goes: centred in the screen's available area; one larger than the area
+// keeps its top-left corner, and so its title bar, inside it, where the user
+// can still take hold of it.
+QPoint PlacedInside(QSize frame, const QRect& available);
 
 } // namespace horavane

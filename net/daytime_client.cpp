@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/net/socket_errors.h"
 
+#include <QScopeGuard>
 #include <netinet/in.h>
 
 namespace horavane {
@@ -27,6 +28,21 @@ std::string TDaytimeClient::GetTimeStr() {
     resolveWithOneCorrection();
     connectToServer();
     return readReply();
+}
+
+WaitEnd TDaytimeClient::FetchTime(std::string& reply) {
+    // Cleared first, so a query refused at once (another one runs) reads as
+    // the failure it is; a query that runs sets the flag as it ends.
+    m_lastQueryAbandoned = false;
+    try {
+        reply = GetTimeStr();
+    } catch (const Exception&) {
+        if (m_lastQueryAbandoned) {
+            return WaitEnd::Abandoned;
+        }
+        throw;
+    }
+    return WaitEnd::Done;
 }
 
 void TDaytimeClient::resolveWithOneCorrection() {
@@ -69,15 +85,26 @@ void TDaytimeClient::connectToServer() {
     if (TimeOut == 0) {
         StartTimer(unlimitedWaitCeiling());
     }
+    bool connected = false;
+    // However this step ends, the timer stops, and a connect that failed or
+    // was abandoned leaves nothing behind that could still complete later
+    // and leave the client connected.
+    const auto cleanUp = qScopeGuard([this, &connected] {
+        TimerOff();
+        if (!connected) {
+            try {
+                ReplaceSocketQuietly();
+            } catch (...) {
+                // The step's own error is the one to report.
+            }
+        }
+    });
     StartConnect(address);
     WaitUntil([this] { return m_connectCompleted || m_timeoutExpired || m_cancelRequested; });
-    TimerOff();
     if (m_connectCompleted && m_connectError == 0) {
+        connected = true;
         return;
     }
-    // A failed or abandoned connect leaves nothing behind that could still
-    // complete later and leave the client connected.
-    ReplaceSocketQuietly();
     if (m_connectCompleted) {
         throw ESockError(SocketErrorStr(m_connectError));
     }

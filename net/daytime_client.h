@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/socket_base.h"
+#include "platform/wait_end.h"
 
 #include <string>
 
@@ -20,6 +21,12 @@ public:
     // connection. The event loop runs during every wait. Every failure is
     // raised; the client is ready for the next query afterwards.
     std::string GetTimeStr();
+
+    // The same query as a wait that says how it ended: Done with the reply
+    // in `reply`; Abandoned when it was cancelled from outside (a shut-down,
+    // or the client released) before it ended. Every failure is raised as
+    // GetTimeStr raises it.
+    WaitEnd FetchTime(std::string& reply);
 
 private:
     void resolveWithOneCorrection();

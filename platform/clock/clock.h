@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wait_end.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,9 +34,12 @@ public:
     // The current instant in the machine's own time zone.
     LocalTime GetLocalTime() { return LocalTimeFromMicros(NowMicros()); }
     // Sets the clock to an instant (UTC) in one write; the machine's time
-    // zone rules decide what its local time then reads. Raises Exception
+    // zone rules decide what its local time then reads. Done once the clock
+    // is set; Abandoned when the write's wait ended before the system
+    // answered (the program is shutting down): whether the clock changed is
+    // then unknown, and nothing may be recorded as set. Raises Exception
     // "The clock could not be set: <reason>" when the system refuses.
-    virtual void SetTime(std::int64_t utcMicros) = 0;
+    virtual WaitEnd SetTime(std::int64_t utcMicros) = 0;
 };
 
 // Seconds since the epoch (UTC) for a local time in the machine's zone, and

@@ -11,7 +11,7 @@ namespace horavane {
 class SimulatedClock : public Clock {
 public:
     std::int64_t NowMicros() override;
-    void SetTime(std::int64_t utcMicros) override;
+    WaitEnd SetTime(std::int64_t utcMicros) override;
 
 private:
     std::int64_t m_offsetMicros = 0;

@@ -25,11 +25,14 @@ constexpr const char* AutomaticSyncMessage =
     "let Horavane set it, turn automatic time synchronization off in the system's date and time "
     "settings (timedatectl set-ntp false).";
 
-// Returns false when there is no system bus or no timedated on it.
-bool setThroughTimedated(std::int64_t utcMicros) {
+// How a write through timedated went: Missing where there is no system bus
+// or no timedated on it.
+enum class Through { Missing, Done, Abandoned };
+
+Through setThroughTimedated(std::int64_t utcMicros) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        return false;
+        return Through::Missing;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
@@ -48,12 +51,18 @@ bool setThroughTimedated(std::int64_t utcMicros) {
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    // The loop also ends, at once, when the program is shutting down. A call
+    // still pending then is no error, and no success either: timedated may
+    // still be waiting for the password.
+    if (!pending.isFinished()) {
+        return Through::Abandoned;
+    }
     if (!pending.isError()) {
-        return true;
+        return Through::Done;
     }
     const QDBusError error = pending.error();
     if (serviceMissing(error)) {
-        return false;
+        return Through::Missing;
     }
     if (error.name() == QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")) {
         ThrowClockNotSet(AutomaticSyncMessage);
@@ -67,10 +76,15 @@ std::int64_t SystemClock::NowMicros() {
     return RealTimeMicros();
 }
 
-void SystemClock::SetTime(std::int64_t utcMicros) {
+WaitEnd SystemClock::SetTime(std::int64_t utcMicros) {
     CheckSettable(utcMicros);
-    if (setThroughTimedated(utcMicros)) {
-        return;
+    switch (setThroughTimedated(utcMicros)) {
+    case Through::Done:
+        return WaitEnd::Done;
+    case Through::Abandoned:
+        return WaitEnd::Abandoned;
+    case Through::Missing:
+        break;
     }
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(utcMicros / 1000000);
@@ -78,6 +92,7 @@ void SystemClock::SetTime(std::int64_t utcMicros) {
     if (::clock_settime(CLOCK_REALTIME, &ts) != 0) {
         ThrowClockNotSet(std::strerror(errno));
     }
+    return WaitEnd::Done;
 }
 
 } // namespace horavane

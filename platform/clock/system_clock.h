@@ -12,7 +12,7 @@ namespace horavane {
 class SystemClock : public Clock {
 public:
     std::int64_t NowMicros() override;
-    void SetTime(std::int64_t utcMicros) override;
+    WaitEnd SetTime(std::int64_t utcMicros) override;
 };
 
 } // namespace horavane

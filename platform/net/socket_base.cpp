@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -23,6 +24,9 @@ TSocketBase::QueryScope::QueryScope(TSocketBase& socket) : m_socket(socket) {
 
 TSocketBase::QueryScope::~QueryScope() {
     m_socket.m_phase = Phase::Idle;
+    // The time limit cancels through Abort too, but it sets its own flag
+    // first: only a cancel from outside abandons the query.
+    m_socket.m_lastQueryAbandoned = m_socket.m_cancelRequested && !m_socket.m_timeoutExpired;
     if (m_socket.m_releaseRequested) {
         // The caller of the query still runs on this object's stack frame;
         // free it once control is back in the event loop.
@@ -115,25 +119,31 @@ void TSocketBase::ResolveRemoteHost() {
     }
     m_remoteAddress = 0;
     TimerOn();
-    m_lookupDone = false;
-    const int generation = ++m_lookupGeneration;
-    QPointer<TSocketBase> self(this);
-    StatusMessage(8, "Resolving host");
-    m_lookupId = m_resolver.lookup(Host, [self, generation](bool ok, std::uint32_t address) {
-        if (self.isNull() || generation != self->m_lookupGeneration) {
-            return; // an answer for a lookup nobody waits for any more
-        }
-        self->m_lookupId = -1;
-        self->m_lookupDone = true;
-        self->m_lastNotificationOk = ok;
-        self->m_lookupAddress = ok ? address : 0;
-    });
-    WaitUntil([this] { return m_lookupDone || m_timeoutExpired || m_cancelRequested; });
-    TimerOff();
-    if (m_lookupId >= 0) {
-        m_resolver.abort(m_lookupId);
-        m_lookupId = -1;
-        ++m_lookupGeneration;
+    {
+        // The timer stops and a lookup still pending is dropped when the
+        // wait ends, however it ends.
+        const auto stop = qScopeGuard([this] {
+            TimerOff();
+            if (m_lookupId >= 0) {
+                m_resolver.abort(m_lookupId);
+                m_lookupId = -1;
+                ++m_lookupGeneration;
+            }
+        });
+        m_lookupDone = false;
+        const int generation = ++m_lookupGeneration;
+        QPointer<TSocketBase> self(this);
+        StatusMessage(8, "Resolving host");
+        m_lookupId = m_resolver.lookup(Host, [self, generation](bool ok, std::uint32_t address) {
+            if (self.isNull() || generation != self->m_lookupGeneration) {
+                return; // an answer for a lookup nobody waits for any more
+            }
+            self->m_lookupId = -1;
+            self->m_lookupDone = true;
+            self->m_lastNotificationOk = ok;
+            self->m_lookupAddress = ok ? address : 0;
+        });
+        WaitUntil([this] { return m_lookupDone || m_timeoutExpired || m_cancelRequested; });
     }
     if (m_timeoutExpired) {
         throw ESockError("Host Lookup Timed Out");

@@ -50,6 +50,9 @@ public:
     bool LastNotificationOk() const { return m_lastNotificationOk; }
     bool LookupDone() const { return m_lookupDone; }
     std::uint32_t RemoteAddress() const { return m_remoteAddress; } // network byte order
+    // Whether the last query ended because it was cancelled from outside
+    // (Cancel, Release) rather than by its own time limit or a failure.
+    bool LastQueryAbandoned() const { return m_lastQueryAbandoned; }
     const std::string& Status() const { return m_status; }
 
     // Closes the socket (raising OnDisconnect) and opens a fresh one.
@@ -116,6 +119,7 @@ protected:
     bool m_cancelRequested = false;
     bool m_lastNotificationOk = false;
     bool m_releaseRequested = false;
+    bool m_lastQueryAbandoned = false;
 
 private:
     void TimerFired();

@@ -14,7 +14,8 @@ void TApplication::setTitle(const QString& title) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
-    m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
+    // What raised has ended already; how the box ends changes nothing.
+    (void)m_dialogs->exceptionBox(m_title, QString::fromUtf8(e.what()));
 }
 
 void TApplication::Guard(const std::function<void()>& fn) noexcept {
@@ -28,7 +29,7 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
         }
     } catch (...) {
         try {
-            m_dialogs->exceptionBox(m_title, QStringLiteral("Unknown error"));
+            (void)m_dialogs->exceptionBox(m_title, QStringLiteral("Unknown error"));
         } catch (...) {
         }
     }

@@ -35,6 +35,9 @@ void TClickImage::paintEvent(QPaintEvent* event) {
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.rect = rect().adjusted(1, 1, -1, -1);
+    // Styles draw the mark only once the keyboard has moved the focus; a
+    // link that opens with Space or Return shows it whenever it has it.
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 

@@ -22,32 +22,51 @@ void logged(const QString& title, const QString& text) {
     std::fflush(stderr);
 }
 
+// Runs a dialog modally. QDialog::exec also returns when its loop is ended
+// from outside, with the dialog still open and no answer given; only a
+// dialog that finished was answered.
+WaitEnd runModal(QDialog& dialog, int& result) {
+    bool finished = false;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished, &result](int r) {
+        finished = true;
+        result = r;
+    });
+    dialog.exec();
+    return finished ? WaitEnd::Done : WaitEnd::Abandoned;
+}
+
+WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                const QString& text) {
+    logged(title, text);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    int result = 0;
+    return runModal(box, result);
+}
+
 } // namespace
 
-void QtDialogs::errorBox(const QString& text) {
-    logged(QStringLiteral("Error"), text);
-    QMessageBox::critical(m_parent, QStringLiteral("Error"), text, QMessageBox::Ok);
+WaitEnd QtDialogs::errorBox(const QString& text) {
+    return showBox(m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
 }
 
-void QtDialogs::messageBox(const QString& text) {
-    logged(QApplication::applicationDisplayName(), text);
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, m_parent);
-    box.exec();
+WaitEnd QtDialogs::messageBox(const QString& text) {
+    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
 }
 
-void QtDialogs::exceptionBox(const QString& title, const QString& text) {
-    logged(title, text);
-    QMessageBox::critical(m_parent, title, text, QMessageBox::Ok);
+WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
+    return showBox(m_parent, QMessageBox::Critical, title, text);
 }
 
-bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
-                           int maxLength) {
+WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
+                              int maxLength) {
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(prompt, &dialog));
+    auto* label = new QLabel(prompt, &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(value, &dialog);
+    // The prompt names the field, for screen readers too.
+    label->setBuddy(edit);
     edit->setMaxLength(maxLength);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -55,11 +74,15 @@ bool QtDialogs::inputQuery(const QString& caption, const QString& prompt, QStrin
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.setMinimumWidth(300);
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
+    int result = QDialog::Rejected;
+    if (runModal(dialog, result) == WaitEnd::Abandoned) {
+        return WaitEnd::Abandoned;
+    }
+    if (result != QDialog::Accepted) {
+        return WaitEnd::Refused;
     }
     value = edit->text();
-    return true;
+    return WaitEnd::Done;
 }
 
 } // namespace horavane

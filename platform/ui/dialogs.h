@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wait_end.h"
+
 #include <QString>
 
 class QWidget;
@@ -7,32 +9,37 @@ class QWidget;
 namespace horavane {
 
 // The program's message boxes and its one input dialog. The window talks to
-// this interface only, so tests answer the dialogs without a modal loop.
+// this interface only, so tests script the answers.
+//
+// Each call is a modal wait: the event loop runs while the dialog is open,
+// and every handler of the program with it. A box is Done when the user
+// closed it and Abandoned when its loop was ended from outside (the program
+// is shutting down) with the dialog still open.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // The program's own checks: title "Error", error icon, one OK button.
-    virtual void errorBox(const QString& text) = 0;
+    virtual WaitEnd errorBox(const QString& text) = 0;
     // The plain message box: the application title, one OK button.
-    virtual void messageBox(const QString& text) = 0;
+    virtual WaitEnd messageBox(const QString& text) = 0;
     // The standard error box for an error no handler caught: the
     // application title as caption, an error icon, the message.
-    virtual void exceptionBox(const QString& title, const QString& text) = 0;
-    // The single-line input dialog. Returns false on Cancel or close; on OK
-    // `value` holds the text typed (at most maxLength characters).
-    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value,
-                            int maxLength) = 0;
+    virtual WaitEnd exceptionBox(const QString& title, const QString& text) = 0;
+    // The single-line input dialog. Done on OK, with `value` holding the
+    // text typed (at most maxLength characters); Refused on Cancel or close.
+    virtual WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
+                               int maxLength) = 0;
 };
 
 // The real dialogs, modal over `parent`.
 class QtDialogs : public Dialogs {
 public:
     void setParent(QWidget* parent) { m_parent = parent; }
-    void errorBox(const QString& text) override;
-    void messageBox(const QString& text) override;
-    void exceptionBox(const QString& title, const QString& text) override;
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value,
-                    int maxLength) override;
+    WaitEnd errorBox(const QString& text) override;
+    WaitEnd messageBox(const QString& text) override;
+    WaitEnd exceptionBox(const QString& title, const QString& text) override;
+    WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
+                       int maxLength) override;
 
 private:
     QWidget* m_parent = nullptr;

@@ -2,7 +2,8 @@
 # The built program as a user drives it, in a real X server, on the
 # simulated clock, against daytime servers of the test's own on loopback.
 #   journey_test.sh <scenario> <horavane> <loopback_daytime_server>
-# Scenarios: first-start, daily-mode, only-when-asked, failures.
+# Scenarios: first-start, daily-mode, only-when-asked, failures,
+# shut-down-in-wait.
 scenario=$1
 horavane=$2
 server=$3
@@ -14,6 +15,7 @@ host_field="117 169"
 radio_daily="336 166"
 radio_asked="336 190"
 hide_button="560 362"
+set_button="432 362"
 # A click. xdotool ends with a round trip to the X server, so the keys the
 # next xdotool types reach the program after it; what a click changes
 # outside the program is waited for where it is checked.
@@ -168,6 +170,48 @@ failures() {
   try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
 }
 
+# File > Shut Down while "Set The Time" waits for the server's turn, with a
+# settings file that refuses the save: the save's box stays open longer than
+# the turn. The program ends with status 0, and nothing more is recorded.
+shut_down_in_wait() {
+  start_display
+  start_server port 00-07-17 02:09:33
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  click_at "$host_field"
+  xdotool key ctrl+a type --delay 20 "127.0.0.1"
+  xdotool key Tab ctrl+a type --delay 20 "$port"
+  xdotool key --delay 80 Tab Tab Tab Down Down
+  click_at "$set_button"
+  last_set="Time last set on 07/16/2000 at 9:09:32 PM"
+  wait_stored LastSet "$last_set"
+  sqlite3 "$db" "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = 'Daily'
+                 BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+  # The same server at once: the run waits for its turn, and the shut-down
+  # comes inside that wait.
+  click_at "$set_button"
+  xdotool key --delay 150 alt+f h
+  save_box() { grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log"; }
+  wait_for 20 save_box || fail "no save box"
+  # The box outlasts what was left of the turn (4 s at most).
+  sleep 5
+  kill -0 "$app" || fail "the program ended under its box"
+  got=$(dialog_text '^Horavane$')
+  [ "$got" = "Failed to set data for 'Daily'" ] || fail "box: $got"
+  # The window's destruction runs the sequence once more, and its save fails
+  # the same way.
+  if ! got=$(dialog_text '^Horavane$'); then
+    wait_exit "$app" 1
+    fail "no second box: the program ended with $code"
+  fi
+  [ "$got" = "Failed to set data for 'Daily'" ] || fail "second box: $got"
+  wait_exit "$app" 10
+  [ "$code" = 0 ] || fail "the shut-down ended with $code"
+  [ "$(stored LastSet)" = "$last_set" ] || fail "LastSet $(stored LastSet)"
+  echo "shut down inside the server's turn: box outlasted it, exit 0, nothing recorded"
+}
+
 case $scenario in
   first-start) first_start ;;
   daily-mode)
@@ -182,5 +226,6 @@ case $scenario in
     ;;
   only-when-asked) only_when_asked ;;
   failures) failures ;;
+  shut-down-in-wait) shut_down_in_wait ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

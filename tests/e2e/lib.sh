@@ -45,16 +45,17 @@ wait_for() {
   done
 }
 
-# An X server of this test's own: a display number whose lock no other
-# server holds, and the lock naming our Xvfb once it accepts clients. (Xvfb
-# -displayfd takes no lock, so two tests could share a number; a socket left
-# by a killed server is replaced by ours.)
+# start_display [WxH]: an X server of this test's own, 1024 x 768 unless
+# told: a display number whose lock no other server holds, and the lock
+# naming our Xvfb once it accepts clients. (Xvfb -displayfd takes no lock, so
+# two tests could share a number; a socket left by a killed server is
+# replaced by ours.)
 start_display() {
   local n xvfb
   for _ in $(seq 20); do
     n=$((100 + RANDOM % 800))
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=($xvfb)
     ours() { [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; }

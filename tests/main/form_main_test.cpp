@@ -1,9 +1,12 @@
+#include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "main/window_size.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "support/form_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +21,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTest>
+#include <functional>
+#include <set>
 
 namespace horavane {
 
@@ -51,67 +57,114 @@ QString textOf(QWidget* w) {
     return {};
 }
 
-TEST_F(FormMainTest, EveryControlAtItsPlace) {
-    TFormMain& f = create();
-    const Control controls[] = {
-        {"Bevel1", "QFrame", 8, 8, 601, 97, "", ""},
-        {"Shape1", "QFrame", 16, 16, 585, 81, "", ""},
-        {"Image3", "QLabel", 32, 16, 97, 81, "", ""},
-        {"Image4", "horavane::TClickImage", 152, 24, 425, 65, "", ""},
-        {"GroupBox4", "QGroupBox", 8, 112, 297, 97, " Host Info: ", ""},
-        {"Label1", "QLabel", 16, 29, 28, 13, "Host: ", ""},
-        {"Edit1", "QLineEdit", 49, 25, 121, 21, "time.nist.gov",
-         "Enter the IP address or URL of the Time Server here"},
-        {"Label2", "QLabel", 213, 29, 25, 13, "Port: ", ""},
-        {"Edit2", "QLineEdit", 241, 25, 24, 21, "13",
-         "Enter the Time Server's port number here, usually 13"},
-        {"Label7", "QLabel", 16, 64, 94, 13, "Seconds till timeout:", ""},
-        {"Edit4", "QLineEdit", 120, 60, 49, 21, "30", "Seconds to wait for connection"},
-        {"Button3", "QPushButton", 192, 60, 97, 25, "Use Defaults",
-         "Click here to use the US Naval Time Server"},
-        {"GroupBox2", "QGroupBox", 8, 216, 297, 97, " Time Zone: ", ""},
-        {"ComboBox1", "QComboBox", 16, 28, 193, 21, "",
-         "You must select a time zone to use the service"},
-        {"CheckBox1", "QCheckBox", 16, 64, 257, 17, "Automatically adjust for Daylight Saving Time",
-         "Check the box if your area uses Daylight Saving Time"},
-        {"GroupBox1", "QGroupBox", 312, 112, 297, 81, " Set the time: ", ""},
-        {"RadioButton1", "QRadioButton", 16, 24, 270, 17,
-         "Once a day, if there is an active network connection",
-         "Set the clock once every day that you log on"},
-        {"RadioButton2", "QRadioButton", 16, 48, 137, 17, "Only when asked",
-         "Horavane will only set the time when you tell it to."},
-        {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
-        {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
-        // The window is shown, so the first run's stored text has replaced the design
-        // caption "Time last set on 00/00/0000 at 00:00:00 PM".
-        {"Label4", "QLabel", 68, 48, 211, 13, "The time has not been set", ""},
-        {"Label5", "QLabel", 31, 72, 235, 13, "Your system clock will update within sixty seconds",
-         ""},
-        {"Label6", "QLabel", 101, 88, 95, 13, "after setting the time", ""},
-        {"Image1", "QLabel", 17, 326, 32, 32, "", ""},
-        {"Image2", "QLabel", 51, 326, 32, 32, "", ""},
-        {"Button2", "QPushButton", 384, 328, 97, 25, "Set The Time", "Set the time now"},
-        {"Button4", "QPushButton", 512, 328, 97, 25, "Hide", "Close this window"},
-    };
-    for (const Control& c : controls) {
+// The design, in the design font's pixels.
+const Control Design[] = {
+    {"Bevel1", "QFrame", 8, 8, 601, 97, "", ""},
+    {"Shape1", "QFrame", 16, 16, 585, 81, "", ""},
+    {"Image3", "QLabel", 32, 16, 97, 81, "", ""},
+    {"Image4", "horavane::TClickImage", 152, 24, 425, 65, "", ""},
+    {"GroupBox4", "QGroupBox", 8, 112, 297, 97, " Host Info: ", ""},
+    {"Label1", "QLabel", 16, 29, 28, 13, "Host: ", ""},
+    {"Edit1", "QLineEdit", 49, 25, 121, 21, "time.nist.gov",
+     "Enter the IP address or URL of the Time Server here"},
+    {"Label2", "QLabel", 213, 29, 25, 13, "Port: ", ""},
+    {"Edit2", "QLineEdit", 241, 25, 24, 21, "13",
+     "Enter the Time Server's port number here, usually 13"},
+    {"Label7", "QLabel", 16, 64, 94, 13, "Seconds till timeout:", ""},
+    {"Edit4", "QLineEdit", 120, 60, 49, 21, "30", "Seconds to wait for connection"},
+    {"Button3", "QPushButton", 192, 60, 97, 25, "Use Defaults",
+     "Click here to use the US Naval Time Server"},
+    {"GroupBox2", "QGroupBox", 8, 216, 297, 97, " Time Zone: ", ""},
+    {"ComboBox1", "QComboBox", 16, 28, 193, 21, "",
+     "You must select a time zone to use the service"},
+    {"CheckBox1", "QCheckBox", 16, 64, 257, 17, "Automatically adjust for Daylight Saving Time",
+     "Check the box if your area uses Daylight Saving Time"},
+    {"GroupBox1", "QGroupBox", 312, 112, 297, 81, " Set the time: ", ""},
+    {"RadioButton1", "QRadioButton", 16, 24, 270, 17,
+     "Once a day, if there is an active network connection",
+     "Set the clock once every day that you log on"},
+    {"RadioButton2", "QRadioButton", 16, 48, 137, 17, "Only when asked",
+     "Horavane will only set the time when you tell it to."},
+    {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
+    {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
+    // The window is shown, so the first run's stored text has replaced the design
+    // caption "Time last set on 00/00/0000 at 00:00:00 PM".
+    {"Label4", "QLabel", 68, 48, 211, 13, "The time has not been set", ""},
+    {"Label5", "QLabel", 31, 72, 235, 13, "Your system clock will update within sixty seconds", ""},
+    {"Label6", "QLabel", 101, 88, 95, 13, "after setting the time", ""},
+    {"Image1", "QLabel", 17, 326, 32, 32, "", ""},
+    {"Image2", "QLabel", 51, 326, 32, 32, "", ""},
+    {"Button2", "QPushButton", 384, 328, 97, 25, "Set The Time", "Set the time now"},
+    {"Button4", "QPushButton", 512, 328, 97, 25, "Hide", "Close this window"},
+};
+
+// Every control of the design at its place, at the layout's factor, whole
+// and inside its parent.
+void expectDesign(TFormMain& f, qreal factor) {
+    for (const Control& c : Design) {
         auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
         EXPECT_STREQ(w->metaObject()->className(), c.kind) << c.name;
         const QRect r = w->geometry();
-        EXPECT_EQ(r.top(), c.top) << c.name;
-        EXPECT_EQ(r.height(), c.height) << c.name;
-        // Captions may grow to fit the font; right-aligned labels grow to
-        // the left and keep their right edge.
+        const QRect design = Scaled(QRect(c.left, c.top, c.width, c.height), factor);
+        EXPECT_EQ(r.top(), design.top()) << c.name;
+        EXPECT_EQ(r.height(), design.height()) << c.name;
+        // Captions may grow to fit the font, and the port field to show
+        // five digits; right-aligned labels grow to the left and keep their
+        // right edge.
         const auto* label = qobject_cast<QLabel*>(w);
         if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
-            EXPECT_EQ(r.left() + r.width(), c.left + c.width) << c.name;
+            EXPECT_EQ(r.left() + r.width(), design.left() + design.width()) << c.name;
         } else {
-            EXPECT_EQ(r.left(), c.left) << c.name;
+            EXPECT_EQ(r.left(), design.left()) << c.name;
         }
-        EXPECT_GE(r.width(), c.width) << c.name;
-        if (label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr) {
-            EXPECT_EQ(r.width(), c.width) << c.name;
+        EXPECT_GE(r.width(), design.width()) << c.name;
+        if (label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr && w != f.Edit2) {
+            EXPECT_EQ(r.width(), design.width()) << c.name;
         }
+        EXPECT_TRUE(w->parentWidget()->rect().contains(r)) << c.name << " lies outside its parent";
+    }
+}
+
+// "65535" shows whole in the port field: with the cursor at its end, as
+// after typing it, the field has not scrolled the first digit away, and the
+// last one is not cut off.
+void expectFiveDigitsWhole(QLineEdit* edit) {
+    edit->setText(QStringLiteral("65535"));
+    edit->setCursorPosition(5);
+    (void)edit->grab(); // a line edit scrolls its text when it paints
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QRect inside = edit->contentsRect();
+    for (int i = 0; i < 5; ++i) {
+        const QRect digit = text->characterRect(i).translated(-edit->mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(inside.contains(digit)) << "digit " << i << " of " << edit->width() << " px";
+    }
+}
+
+// The desktop's font for one test, as a user would set it.
+class DesktopFont {
+public:
+    explicit DesktopFont(qreal points) : m_saved(QApplication::font()) {
+        QFont font = m_saved;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(m_saved); }
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    QFont m_saved;
+};
+
+TEST_F(FormMainTest, EveryControlAtItsPlace) {
+    TFormMain& f = create();
+    EXPECT_EQ(f.layoutScale(), 1.0) << "the test platform's font is the desktops' usual 9 point";
+    expectDesign(f, 1.0);
+    for (const Control& c : Design) {
+        auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
         EXPECT_EQ(textOf(w), QString::fromLatin1(c.text)) << c.name;
         EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.hint)) << c.name;
     }
@@ -128,8 +181,7 @@ TEST_F(FormMainTest, EveryControlAtItsPlace) {
     EXPECT_FALSE(f.StatusBar1->isSizeGripEnabled());
 }
 
-TEST_F(FormMainTest, NoCaptionIsClipped) {
-    TFormMain& f = create();
+void expectCaptionsWhole(TFormMain& f) {
     for (QWidget* w : f.findChildren<QWidget*>()) {
         const bool caption =
             qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QAbstractButton*>(w) != nullptr;
@@ -144,6 +196,64 @@ TEST_F(FormMainTest, NoCaptionIsClipped) {
     f.Label4->setText("Time last set on 12/31/2026 at 12:59:59 PM");
     EXPECT_LE(f.Label3->sizeHint().width(), f.Label3->width());
     EXPECT_LE(f.Label4->sizeHint().width(), f.Label4->width());
+}
+
+TEST_F(FormMainTest, NoCaptionIsClipped) {
+    expectCaptionsWhole(create());
+}
+
+// Where the window opens, with the frame the window manager adds: inside
+// the screen's available area where it fits, its title bar inside where it
+// does not.
+void expectPlacedInside(const QRect& frame, const QRect& available, const char* screen) {
+    if (frame.width() <= available.width() && frame.height() <= available.height()) {
+        EXPECT_TRUE(available.contains(frame)) << screen;
+    } else {
+        EXPECT_TRUE(available.contains(frame.topLeft())) << screen;
+        EXPECT_TRUE(available.contains(frame.topRight()) || frame.width() > available.width())
+            << screen;
+    }
+}
+
+TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
+    const struct {
+        qreal points;
+        qreal factor;
+    } fonts[] = {{9, 1.0}, {11, 1.0}, {16.5, 1.5}, {22, 2.0}};
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(testing::Message() << font.points << " point desktop font");
+        const DesktopFont desktop(font.points);
+        TFormMain& f = create();
+        ASSERT_DOUBLE_EQ(f.layoutScale(), font.factor);
+        expectDesign(f, font.factor);
+        expectCaptionsWhole(f);
+        EXPECT_EQ(f.font().pixelSize(), Scaled(11, font.factor));
+        EXPECT_EQ(f.Label3->font().pixelSize(), Scaled(11, font.factor));
+        EXPECT_EQ(f.StatusBar1->height(), Scaled(19, font.factor));
+        // The pictures drawn for their size, with a 2x picture's detail.
+        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize(), QSizeF(425, 80) * font.factor);
+        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize(), QSizeF(97, 81) * font.factor);
+        EXPECT_GE(f.Image3->pixmap().devicePixelRatio(), 2.0);
+        EXPECT_GE(f.Image4->pixmap().devicePixelRatio(), 2.0);
+        expectFiveDigitsWhole(f.Edit2);
+
+        // The window holds every control, with the design's margin.
+        const QWidget* client = f.centralWidget();
+        const QRect controls = client->childrenRect();
+        EXPECT_LE(controls.right() + Scaled(8, font.factor), client->width() - 1);
+        EXPECT_LE(controls.bottom() + Scaled(8, font.factor), client->height() - 1);
+
+        // On this screen, and on a 1280 x 800 one.
+        const QMargins frame = f.frameAllowance();
+        const QRect here = QGuiApplication::primaryScreen()->availableGeometry();
+        expectPlacedInside(QRect(f.pos(), f.size().grownBy(frame)), here, "this screen");
+        const QRect laptop(0, 0, 1280, 800);
+        const QSize outer = f.size().grownBy(frame);
+        expectPlacedInside(QRect(PlacedInside(outer, laptop), outer), laptop, "1280 x 800");
+        if (font.factor < 2) {
+            EXPECT_TRUE(outer.width() <= 1280 && outer.height() <= 800) << "fits 1280 x 800";
+        }
+    }
 }
 
 TEST_F(FormMainTest, PicturesAreDrawn) {
@@ -193,6 +303,31 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
     EXPECT_GT(suspendedRim.red(), suspendedRim.green());
     const QColor face = WindowIcon().pixmap(32, 32).toImage().pixelColor(10, 20);
     EXPECT_EQ(face, QColor(Qt::white));
+}
+
+// Suspended differs from active in shape, not in colour alone: in grey,
+// where red and green rims look alike, a good part of the icon still
+// differs clearly, at every size a panel asks for.
+TEST_F(FormMainTest, TheTrayStatesDifferInGrey) {
+    for (int side : {16, 22, 24, 32, 48, 64}) {
+        const QImage active =
+            TrayIcon(true).pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage suspended =
+            TrayIcon(false).pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(active.size(), suspended.size());
+        int differing = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                // Grey as seen on the panel: each pixel over white.
+                auto grey = [](QRgb p) {
+                    const int alpha = qAlpha(p);
+                    return (qGray(p) * alpha + 255 * (255 - alpha)) / 255;
+                };
+                differing += std::abs(grey(active.pixel(x, y)) - grey(suspended.pixel(x, y))) > 64;
+            }
+        }
+        EXPECT_GT(differing, side * side / 10) << side << " pixels";
+    }
 }
 
 TEST_F(FormMainTest, WindowProperties) {
@@ -436,6 +571,71 @@ TEST_F(FormMainTest, KeyboardAndScreenReaders) {
     QTest::keyClick(f.Image4, Qt::Key_Space);
     QTest::keyClick(f.Image4, Qt::Key_Return);
     EXPECT_EQ(urlOpener.opened.size(), 2u);
+}
+
+TEST_F(FormMainTest, TheKeyboardStartsInTheHostFieldAndEveryFocusShows) {
+    TFormMain& f = create();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit1);
+
+    // A mouse click moves the focus too; the marks show all the same.
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    QWidget* const focusable[] = {f.Image4,    f.Edit1,     f.Edit2,        f.Edit4,   f.Button3,
+                                  f.ComboBox1, f.CheckBox1, f.RadioButton2, f.Button2, f.Button4};
+    for (QWidget* w : focusable) {
+        (w == f.Edit4 ? f.Edit1 : f.Edit4)->setFocus(Qt::MouseFocusReason);
+        const QImage without = w->grab().toImage();
+        w->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(w->hasFocus()) << w->objectName().toStdString();
+        EXPECT_NE(w->grab().toImage(), without)
+            << w->objectName().toStdString() << " shows no focus mark";
+    }
+
+    // Tab enters the mode group at the chosen option, from either side.
+    for (QRadioButton* chosen : {f.RadioButton2, f.RadioButton1, f.RadioButton2}) {
+        chosen->setChecked(true);
+        f.CheckBox1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.CheckBox1, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), chosen);
+        QTest::keyClick(chosen, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), f.Button2) << "one Tab stop in the group";
+        QTest::keyClick(f.Button2, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), chosen);
+    }
+}
+
+// What a screen reader meets in the window: no picture without a name,
+// nothing of the hidden pictures or of the frames that only decorate.
+TEST_F(FormMainTest, ScreenReadersMeetNamedPicturesOnly) {
+    TFormMain& f = create();
+    std::vector<QAccessibleInterface*> tree;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        ASSERT_NE(node, nullptr);
+        tree.push_back(node);
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(node->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), node);
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&f));
+    std::set<QObject*> reached;
+    for (QAccessibleInterface* node : tree) {
+        reached.insert(node->object());
+        if (node->role() == QAccessible::Graphic) {
+            EXPECT_FALSE(node->text(QAccessible::Name).isEmpty())
+                << node->object()->objectName().toStdString() << " is an unnamed picture";
+        }
+    }
+    for (QObject* quiet : std::initializer_list<QObject*>{f.Image1, f.Image2, f.Bevel1, f.Shape1}) {
+        EXPECT_EQ(reached.count(quiet), 0u) << quiet->objectName().toStdString();
+    }
+    for (QObject* read : std::initializer_list<QObject*>{f.Image3, f.Image4, f.Edit1, f.Button2}) {
+        EXPECT_EQ(reached.count(read), 1u) << read->objectName().toStdString();
+    }
 }
 
 TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace horavane {
 
@@ -360,13 +361,36 @@ TEST_F(SetTimeTest, InvalidHostDialog) {
 
 TEST_F(SetTimeTest, OtherClientEvents) {
     TFormMain& f = create();
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"connect", [&f] { f.DaytimeClient1Connect(); }, "Connected"},
+        {"host resolved", [&f] { f.DaytimeClient1HostResolved(); }, "Host Resolved"},
+        {"status", [&f] { f.DaytimeClient1Status("Connecting"); }, "Connecting"},
+        {"disconnect", [&f] { f.DaytimeClient1Disconnect(); }, "Disconnected"},
+    };
+    for (const auto& c : cases) {
+        f.StatusBar1->setSimpleText(QStringLiteral("before"));
+        c.event();
+        EXPECT_EQ(f.StatusBar1->SimpleText().toStdString(), c.status) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    // A failed connection is said in a box, and only there.
     f.DaytimeClient1ConnectionFailed();
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"message: Connection Failed"});
-    f.DaytimeClient1Status("Connecting");
-    EXPECT_EQ(f.StatusBar1->SimpleText(), "Connecting");
-    f.StatusBar1 = nullptr; // as during the window's destruction
-    f.DaytimeClient1Status("later");
-    f.DaytimeClient1Disconnect();
+    EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected");
+    // Without a status bar, as while the window is destroyed, the events
+    // that can still come are dropped.
+    TStatusBar* bar = f.StatusBar1;
+    f.StatusBar1 = nullptr;
+    EXPECT_NO_THROW(f.DaytimeClient1Status("later"));
+    EXPECT_NO_THROW(f.DaytimeClient1Disconnect());
+    f.StatusBar1 = bar;
+    EXPECT_EQ(bar->SimpleText(), "Disconnected");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
 TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {

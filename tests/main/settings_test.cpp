@@ -321,7 +321,8 @@ TEST_F(SettingsTest, ShowTimeWritesTheClockAndTodaysMark) {
 }
 
 TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {
-    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    // The screen's available area less the window manager's frame.
+    QSize available;
     // What the window should get, from its minimum size.
     using Expect = std::function<QSize(QSize)>;
     struct Case {
@@ -358,6 +359,8 @@ TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {
         store("Height", c.height);
         dialogs.shown.clear();
         TFormMain& f = create();
+        available = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(
+            f.frameAllowance());
         EXPECT_TRUE(dialogs.shown.empty()) << c.width;
         const QSize min = f.minimumSize();
         const QSize expected = c.expected(min);

@@ -1,7 +1,9 @@
+#include "platform/clock/system_clock.h"
 #include "platform/ui/classic_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/private_bus.h"
 #include "support/sandbox.h"
 
 #include <QAction>
@@ -13,6 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace horavane {
 
@@ -164,6 +169,188 @@ TEST_F(ShellTest, AShutDownDuringAQueryEndsAtOnceWithoutAnErrorBox) {
     EXPECT_TRUE(clock.writes.empty());
     EXPECT_EQ(stored("Host"), std::string("127.0.0.1") + '\0');
     form.reset();
+}
+
+// A shut-down that arrives inside a wait: every wait ends, the program ends
+// quietly, nothing released is touched, and nothing that did not happen is
+// recorded (label, stored value, day mark, a box).
+TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
+    // The daily tick needs a network of its own, and the clock writer's bus
+    // lives in it too; both only in the test sandbox.
+    const bool sandbox = InTestSandbox() && withNetwork(create());
+    form.reset();
+    Server server;
+    std::unique_ptr<PrivateBus> bus;
+    FakeTimedated timedated;
+    SystemClock systemClock;
+    if (sandbox) {
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_TRUE(bus->started());
+        bus->becomeSystemBus();
+        ASSERT_TRUE(timedated.attach(bus->address()));
+    }
+    TFormMain* window = nullptr;
+    const auto shutDown = [&window] {
+        window->ShutDown1->trigger();
+    };
+    // The settings file refuses the shut-down's save: its box is shown.
+    const auto refuseSaves = [this] {
+        ASSERT_TRUE(HiveInspector(hive.path())
+                        .exec("CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = "
+                              "'Daily' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    };
+    std::size_t accepted = 0;
+
+    struct Case {
+        const char* what;
+        bool needsSandbox;
+        Clock* clock;
+        std::function<void(TFormMain&)> before; // up to the wait
+        std::function<void(TFormMain&)> wait;   // enters the wait
+        std::vector<std::string> boxes;
+        std::function<void(TFormMain&)> check;
+    };
+    const Case cases[] = {
+        {"the server's turn, with a save box longer than the turn",
+         false,
+         &clock,
+         [&](TFormMain& f) {
+             f.Button2->click(); // the first query: the next one waits for its turn
+             ASSERT_EQ(clock.writes.size(), 1u);
+             accepted = server.acceptTimes().size();
+             refuseSaves();
+             monotonic.advance(std::chrono::milliseconds(3950));
+             // The box stays open past the turn: the turn's tick comes inside
+             // it, and the clock has passed the turn when it closes.
+             dialogs.delayMs = 300;
+             dialogs.whileOpen = [this](const FakeDialogs::Shown&) {
+                 monotonic.advance(std::chrono::seconds(10));
+             };
+         },
+         [&](TFormMain& f) {
+             QTimer::singleShot(0, &f, shutDown);
+             f.Button2->click();
+         },
+         {"exception: Failed to set data for 'Daily'"},
+         [&](TFormMain&) {
+             EXPECT_EQ(server.acceptTimes().size(), accepted) << "no query after the turn";
+         }},
+        {"the \"Invalid Host\" input",
+         false,
+         &clock,
+         [&](TFormMain& f) {
+             f.Edit1->setText(QStringLiteral("nowhere.test"));
+             dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
+                 shutDown();
+             };
+         },
+         [](TFormMain& f) { f.Button2->click(); },
+         {"input: Please Choose another host [abandoned]"},
+         [&](TFormMain&) {
+             EXPECT_EQ(resolver.asked, std::vector<std::string>{"nowhere.test"});
+         }},
+        {"a message box of a daily tick",
+         true,
+         &clock,
+         [&](TFormMain& f) {
+             f.RadioButton1->click();
+             f.ComboBox1->setCurrentIndex(-1);
+             dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
+                 shutDown();
+             };
+         },
+         [](TFormMain& f) { f.Timer2->OnTimer(); },
+         {"error: You must specify a time zone. [abandoned]"},
+         [](TFormMain& f) {
+             EXPECT_EQ(f.Timer2->Interval(), 900000) << "not planned anew";
+         }},
+        {"the clock write, timedated waiting for a password",
+         true,
+         &systemClock,
+         [&](TFormMain& f) {
+             timedated.hold = true;
+             timedated.onCall = [target = &f, shutDown] {
+                 QTimer::singleShot(0, target, shutDown);
+             };
+         },
+         [](TFormMain& f) { f.Button2->click(); },
+         {},
+         [&](TFormMain&) {
+             EXPECT_EQ(timedated.calls, 1);
+         }},
+        {"the shut-down's own save box, when asked again",
+         false,
+         &clock,
+         [&](TFormMain&) {
+             refuseSaves();
+             dialogs.delayMs = 60000; // left open
+             dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
+                 shutDown();
+             };
+         },
+         [](TFormMain& f) { f.ShutDown3->trigger(); },
+         {"exception: Failed to set data for 'Daily' [abandoned]"},
+         nullptr},
+    };
+    std::vector<std::string> notRun;
+    for (const auto& c : cases) {
+        if (c.needsSandbox && !sandbox) {
+            notRun.emplace_back(c.what);
+            continue;
+        }
+        form.reset();
+        endedLoopsCleared();
+        QFile::remove(QString::fromStdString(hive.path()));
+        application = TApplication(dialogs);
+        dialogs = FakeDialogs{};
+        tray = FakeTrayShell{};
+        resolver.asked.clear();
+        clock.writes.clear();
+        autoSetActive = 0;
+        clockInUse = c.clock;
+        monotonicInUse = &monotonic;
+        TFormMain& f = create();
+        window = &f;
+        f.Edit1->setText(QStringLiteral("127.0.0.1"));
+        f.Edit2->setText(QString::number(server.port()));
+        f.Edit4->setText(QStringLiteral("5"));
+        f.ComboBox1->setCurrentIndex(1);
+        f.SetHistory();
+        c.before(f);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const QString label4 = f.Label4->text();
+        const std::string stored4 = stored("LastSet");
+        const std::string dayMark = History.LastSetDayMark;
+        const std::size_t writes = clock.writes.size();
+
+        c.wait(f);
+
+        EXPECT_TRUE(application.Terminated()) << c.what;
+        EXPECT_TRUE(f.DaytimeClient1.isNull()) << c.what;
+        EXPECT_FALSE(tray.present) << c.what;
+        EXPECT_EQ(f.Label4->text(), label4) << c.what;
+        EXPECT_EQ(stored("LastSet"), stored4) << c.what;
+        EXPECT_EQ(History.LastSetDayMark, dayMark) << c.what;
+        EXPECT_EQ(clock.writes.size(), writes) << c.what;
+        std::vector<std::string> boxes;
+        for (const auto& b : dialogs.shown) {
+            boxes.push_back(b.kind + ": " + b.text.toStdString() +
+                            (b.end == WaitEnd::Abandoned ? " [abandoned]"
+                             : b.end == WaitEnd::Refused ? " [refused]"
+                                                         : ""));
+        }
+        EXPECT_EQ(boxes, c.boxes) << c.what;
+        EXPECT_EQ(dialogs.opened, 0) << c.what;
+        if (c.check) {
+            c.check(f);
+        }
+    }
+    form.reset();
+    if (!notRun.empty()) {
+        GTEST_SKIP() << "not run outside the test sandbox: " << notRun.size() << " cases";
+    }
 }
 
 TEST_F(ShellTest, TheSchedulerTicks) {

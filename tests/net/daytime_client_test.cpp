@@ -2,6 +2,7 @@
 #include "platform/errors.h"
 #include "support/daytime_server.h"
 #include "support/fake_resolver.h"
+#include "support/printers.h"
 #include "support/sandbox.h"
 
 #include <QCoreApplication>
@@ -430,6 +431,49 @@ TEST_F(ClientTest, ReleaseDuringAWaitCancelsAndFreesAfterTheQuery) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(doomed.isNull()) << c.what;
         EXPECT_EQ(disconnects, 0) << c.what;
+    }
+}
+
+// Only a cancel from outside abandons a query; its own time limits are
+// failures the user must see, and a query that ended well is done.
+TEST_F(ClientTest, AFetchSaysHowItEnded) {
+    struct Case {
+        const char* what;
+        const char* host;
+        Server::Mode mode;
+        int timeOut;
+        std::function<void()> meanwhile; // 100 ms into the query
+        WaitEnd end;
+        const char* error; // raised instead, "" for none
+    };
+    const Case cases[] = {
+        {"done", "127.0.0.1", Server::Mode::Reply, 3000, nullptr, WaitEnd::Done, ""},
+        {"cancelled while resolving", "time.test", Server::Mode::Reply, 3000,
+         [this] { client->Cancel(); }, WaitEnd::Abandoned, ""},
+        {"cancelled while reading", "127.0.0.1", Server::Mode::Silent, 3000,
+         [this] { client->Cancel(); }, WaitEnd::Abandoned, ""},
+        {"its lookup's time limit", "time.test", Server::Mode::Reply, 300, nullptr,
+         WaitEnd::Abandoned, "Host Lookup Timed Out"},
+        {"its reply's time limit", "127.0.0.1", Server::Mode::Silent, 300, nullptr,
+         WaitEnd::Abandoned, "Connection Timed out"},
+    };
+    resolver.setDelayMs(2000);
+    for (const auto& c : cases) {
+        Server server(c.mode);
+        client->Host = c.host;
+        client->Port = server.port();
+        client->TimeOut = c.timeOut;
+        if (c.meanwhile) {
+            QTimer::singleShot(100, c.meanwhile);
+        }
+        std::string reply;
+        try {
+            EXPECT_EQ(client->FetchTime(reply), c.end) << c.what;
+            EXPECT_STREQ("", c.error) << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.error) << c.what;
+        }
+        EXPECT_EQ(reply, c.end == WaitEnd::Done ? Server::NistReply() : "") << c.what;
     }
 }
 

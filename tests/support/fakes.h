@@ -1,54 +1,101 @@
 #pragma once
 
 #include "platform/clock/clock.h"
+#include "platform/clock/monotonic_clock.h"
 #include "platform/errors.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/url_opener.h"
+#include "support/printers.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace horavane {
 
-// Dialogs answered by the test, without a modal loop.
+// Dialogs the test answers, each from inside a nested event loop as the
+// real modal dialogs run one: timers, socket notifications and every handler
+// of the program go on while a box is open. A box opens, runs `whileOpen`
+// from inside its loop, and is answered `delayMs` later, unless its loop is
+// ended from outside first (the program shutting down): it is then
+// abandoned, as the real one is.
 class FakeDialogs : public Dialogs {
 public:
     struct Shown {
         std::string kind; // "error", "message", "exception", "input"
         QString title;
         QString text;
+        WaitEnd end = WaitEnd::Done; // how the box ended
     };
     struct Answer {
         bool ok;
         QString value;
     };
 
-    void errorBox(const QString& text) override { shown.push_back({"error", "Error", text}); }
-    void messageBox(const QString& text) override { shown.push_back({"message", "", text}); }
-    void exceptionBox(const QString& title, const QString& text) override {
-        shown.push_back({"exception", title, text});
+    WaitEnd errorBox(const QString& text) override { return open({"error", "Error", text}); }
+    WaitEnd messageBox(const QString& text) override { return open({"message", "", text}); }
+    WaitEnd exceptionBox(const QString& title, const QString& text) override {
+        return open({"exception", title, text});
     }
-    bool inputQuery(const QString& caption, const QString& prompt, QString& value,
-                    int maxLength) override {
-        shown.push_back({"input", caption, prompt});
+    WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
+                       int maxLength) override {
         lastMaxLength = maxLength;
-        if (answers.empty()) {
-            return false;
+        const std::size_t index = shown.size();
+        if (open({"input", caption, prompt}) == WaitEnd::Abandoned) {
+            return WaitEnd::Abandoned;
         }
-        const Answer a = answers.front();
-        answers.pop_front();
+        // Cancel unless the test scripted an answer.
+        const Answer a = answers.empty() ? Answer{false, {}} : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
         if (a.ok) {
             value = a.value;
         }
-        return a.ok;
+        shown[index].end = a.ok ? WaitEnd::Done : WaitEnd::Refused;
+        return shown[index].end;
     }
 
     std::vector<Shown> shown;
     std::deque<Answer> answers;
     int lastMaxLength = 0;
+    int delayMs = 0;
+    // Runs inside each box's loop once it is open: what happens meanwhile.
+    std::function<void(const Shown&)> whileOpen;
+    // Boxes open now.
+    int opened = 0;
+
+private:
+    WaitEnd open(Shown box) {
+        const std::size_t index = shown.size();
+        shown.push_back(std::move(box));
+        ++opened;
+        QEventLoop loop;
+        QTimer answer;
+        answer.setSingleShot(true);
+        bool answered = false;
+        QObject::connect(&answer, &QTimer::timeout, &loop, [&] {
+            answered = true;
+            loop.quit();
+        });
+        QTimer::singleShot(0, &loop, [&, index] {
+            if (whileOpen) {
+                const Shown now = shown[index]; // whileOpen may open boxes of its own
+                whileOpen(now);
+            }
+            answer.start(delayMs);
+        });
+        loop.exec();
+        --opened;
+        shown[index].end = answered ? WaitEnd::Done : WaitEnd::Abandoned;
+        return shown[index].end;
+    }
 };
 
 // A clock that stands still at `now` and records every write. It refuses
@@ -57,13 +104,14 @@ class FakeClock : public Clock {
 public:
     FakeClock() { setNow({2026, 12, 16, 21, 0, 0, 0}); }
     std::int64_t NowMicros() override { return now; }
-    void SetTime(std::int64_t utcMicros) override {
+    WaitEnd SetTime(std::int64_t utcMicros) override {
         if (!refusal.empty()) {
             ThrowClockNotSet(refusal);
         }
         CheckSettable(utcMicros);
         writes.push_back(utcMicros);
         now = utcMicros;
+        return WaitEnd::Done;
     }
     // Stands still at this local time of the machine's zone.
     void setNow(const LocalTime& local) {
@@ -75,6 +123,16 @@ public:
     std::int64_t now = 0;
     std::vector<std::int64_t> writes;
     std::string refusal; // when set, every write fails with this reason
+};
+
+// A monotonic clock that moves only when the test moves it, so a wait on it
+// ends exactly where the test places it.
+class FakeMonotonicClock : public MonotonicClock {
+public:
+    std::chrono::steady_clock::time_point now() override { return at; }
+    void advance(std::chrono::milliseconds by) { at += by; }
+
+    std::chrono::steady_clock::time_point at{std::chrono::hours(1000)};
 };
 
 // The notification area as a record of commands; it refuses what the shell

@@ -9,9 +9,12 @@
 #include "support/fake_resolver.h"
 #include "support/fakes.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,6 +27,7 @@ protected:
     FormFixture()
         : application(dialogs),
           hive(configHome.path().toStdString() + "/horavane/registry.db", autostartFolder()) {
+        endedLoopsCleared();
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
         application.setTitle(QStringLiteral("Horavane"));
         resolver.add("time.test", "127.0.0.1");
@@ -40,11 +44,13 @@ protected:
     // Creates the window with these command-line parameters.
     TFormMain& create(QStringList arguments = {}) {
         form.reset();
-        form = std::make_unique<TFormMain>(Services{application, dialogs, *clockInUse, resolver,
-                                                    urlOpener, hive, tray, programPath, arguments,
-                                                    900000, [this](const char* name) {
-                                                        trace.emplace_back(name);
-                                                    }});
+        // The last window's destruction ran the shut-down sequence.
+        endedLoopsCleared();
+        form = std::make_unique<TFormMain>(
+            Services{application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive,
+                     tray, programPath, arguments, 900000, [this](const char* name) {
+                         trace.emplace_back(name);
+                     }});
         return *form;
     }
 
@@ -52,10 +58,28 @@ protected:
         return static_cast<int>(std::count(trace.begin(), trace.end(), name));
     }
 
+    // A shut-down in an earlier test of this process ended the application's
+    // loops for good (QCoreApplication::exit): every nested loop would now
+    // return at once. A pass of the application's own loop clears that.
+    static void endedLoopsCleared() {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        if (probe.exec() == 1) {
+            return;
+        }
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
     QTemporaryDir configHome;
     FakeDialogs dialogs;
     FakeClock clock;
     Clock* clockInUse = &clock; // the window's clock; the fake unless a test chooses another
+    SteadyClock steady;
+    FakeMonotonicClock monotonic;
+    // The window's interval clock: the machine's unless a test places the
+    // waits itself with the fake.
+    MonotonicClock* monotonicInUse = &steady;
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;

@@ -40,11 +40,27 @@ void FakeTimedated::SetTime(qlonglong usecUtc, bool isRelative, bool isInteracti
     usec = usecUtc;
     relative = isRelative;
     interactive = isInteractive;
-    if (!errorName.isEmpty()) {
+    if (hold) {
         message.setDelayedReply(true);
-        QDBusConnection(QStringLiteral("fake-timedated"))
-            .send(message.createErrorReply(errorName, errorText));
+        m_held = message;
+    } else if (!errorName.isEmpty()) {
+        message.setDelayedReply(true);
+        QDBusConnection(QStringLiteral("fake-timedated")).send(reply(message));
     }
+    if (onCall) {
+        onCall();
+    }
+}
+
+void FakeTimedated::answerHeld() {
+    if (m_held.type() == QDBusMessage::MethodCallMessage) {
+        QDBusConnection(QStringLiteral("fake-timedated")).send(reply(m_held));
+        m_held = QDBusMessage();
+    }
+}
+
+QDBusMessage FakeTimedated::reply(const QDBusMessage& call) const {
+    return errorName.isEmpty() ? call.createReply() : call.createErrorReply(errorName, errorText);
 }
 
 } // namespace horavane

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <functional>
 
 namespace horavane {
 
@@ -30,7 +31,9 @@ private:
 };
 
 // systemd's timedated as far as the clock writer uses it: SetTime, recorded,
-// answered with success or with the error the test chooses.
+// answered with success or with the error the test chooses, at once or, as
+// the real one does while polkit asks for a password, only when the test
+// lets the held reply go.
 class FakeTimedated : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.timedate1")
@@ -45,10 +48,21 @@ public:
     int calls = 0;
     QString errorName; // when set, SetTime fails with it
     QString errorText;
+    bool hold = false; // when set, the reply waits for answerHeld()
+    // Runs as each call arrives, inside the caller's wait.
+    std::function<void()> onCall;
+
+    // Sends the held reply: success, or the chosen error.
+    void answerHeld();
 
 public slots:
     void SetTime(qlonglong usecUtc, bool isRelative, bool isInteractive,
                  const QDBusMessage& message);
+
+private:
+    QDBusMessage reply(const QDBusMessage& call) const;
+
+    QDBusMessage m_held;
 };
 
 } // namespace horavane

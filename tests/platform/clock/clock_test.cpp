@@ -1,9 +1,12 @@
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
 #include "platform/errors.h"
+#include "support/printers.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace horavane {
@@ -12,8 +15,7 @@ namespace {
 
 std::string failureOf(Clock& clock, std::int64_t utcMicros) {
     try {
-        clock.SetTime(utcMicros);
-        return "";
+        return clock.SetTime(utcMicros) == WaitEnd::Done ? "" : "not done";
     } catch (const Exception& e) {
         return e.message();
     }
@@ -104,6 +106,28 @@ TEST_F(SystemClockTest, TimedatedGetsTheDifferenceRelativeAndInteractive) {
         timedated.errorText = QString::fromLatin1(r.text);
         EXPECT_EQ(failureOf(clock, Target), r.message);
     }
+}
+
+TEST_F(SystemClockTest, AWriteIsDoneOnlyOnceTimedatedHasAnswered) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.started());
+    bus.becomeSystemBus();
+    FakeTimedated timedated;
+    timedated.hold = true; // as while polkit asks for the password
+    ASSERT_TRUE(timedated.attach(bus.address()));
+    SystemClock clock;
+    // Answered while the write waits for it.
+    timedated.onCall = [&timedated] {
+        QTimer::singleShot(100, [&timedated] { timedated.answerHeld(); });
+    };
+    EXPECT_EQ(clock.SetTime(Target), WaitEnd::Done);
+    // The program ends while timedated still waits: the wait returns, the
+    // call has not finished, and the write is no success.
+    timedated.onCall = [] {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    };
+    EXPECT_EQ(clock.SetTime(Target), WaitEnd::Abandoned);
+    EXPECT_EQ(timedated.calls, 2);
 }
 
 TEST_F(SystemClockTest, ABusWithoutTimedatedFallsBackToClockSettime) {
