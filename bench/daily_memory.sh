@@ -21,7 +21,7 @@ for _ in $(seq 20); do
   pids+=($xvfb)
   for _ in $(seq 200); do
     kill -0 "$xvfb" 2>/dev/null || break
-    [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ] &&
+    [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")" = "$xvfb" ] &&
       DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1 && break
     sleep 0.1
   done

@@ -58,7 +58,7 @@ start_display() {
     Xvfb ":$n" -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=($xvfb)
-    ours() { [ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; }
+    ours() { [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")" = "$xvfb" ]; }
     up() { ! kill -0 "$xvfb" 2>/dev/null || { ours && DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; }; }
     wait_for 20 up || fail "Xvfb :$n did not start: $(cat "$work/xvfb.log")"
     if kill -0 "$xvfb" 2>/dev/null && ours; then
