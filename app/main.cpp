@@ -16,10 +16,11 @@
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 using namespace horavane;
 
@@ -78,9 +79,21 @@ int firstDailyTickMs() {
     return ok && wanted >= 1 && wanted <= 900000 ? wanted : 900000;
 }
 
-// The running program's own file, as the system reports it.
-QString ProgramPath() {
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+// The running program's own file, byte for byte as the system reports it:
+// a name that is not UTF-8 must reach the logon entry's check as it is.
+std::string ProgramPath() {
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/url_opener.h"
 
@@ -33,6 +34,9 @@ namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)) {
+    // Every box of the program stands over this window, those of the
+    // start-up included.
+    m_services.dialogs.setParent(this);
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Horavane"));
     setWindowIcon(WindowIcon());
@@ -65,6 +69,7 @@ TFormMain::~TFormMain() {
     // orderly end it finds the icon gone and the client released.
     runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
     m_services.tray.OnMessage = nullptr;
+    m_services.dialogs.setParent(nullptr);
 }
 
 void TFormMain::runGuarded(const char* name, const std::function<void()>& handler) {
@@ -198,7 +203,33 @@ bool TFormMain::event(QEvent* e) {
         // settings from the start. Later showings leave the fields as the
         // user typed them.
         m_activatedOnce = true;
-        runGuarded("FormActivate", [this] { FormActivate(); });
+        // The window is not on screen yet while it handles its first Show:
+        // what the apply step has to say waits until it is, so the box
+        // stands over the window, as every other box does.
+        std::exception_ptr failure;
+        m_holdStartupBox = true;
+        runGuarded("FormActivate", [this, &failure] {
+            try {
+                FormActivate();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        m_holdStartupBox = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                m_services.application.Guard([this, failure] {
+                    // A box the shut-down ended says nothing more.
+                    if (reportUnusableSettingsFile() != WaitEnd::Done) {
+                        return;
+                    }
+                    if (failure) {
+                        std::rethrow_exception(failure);
+                    }
+                });
+            },
+            Qt::QueuedConnection);
     }
     return result;
 }

@@ -206,6 +206,11 @@ private:
     void showFromTray();
     void runShutDownSequence();
     WaitEnd reportUnusableSettingsFile();
+    // A save that could not write the settings file: its message goes to
+    // the user once in a run (raised from here), later ones only to the
+    // status bar.
+    void settingsNotSaved(const std::string& message);
+    void noteUnsavedSettings();
     void buildLayout();
     void buildMenus();
     void bindHandlers();
@@ -222,7 +227,14 @@ private:
     QIcon m_activeIcon;
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
-    bool m_damageReported = false;
+    // The user has been told in this run that the settings file is not
+    // written (at start-up or at a failed save); later saves say so in the
+    // status bar only, until one succeeds.
+    bool m_settingsFileNamed = false;
+    bool m_settingsNotSaved = false;
+    // While the first showing applies the settings, the start-up box waits
+    // until the window is up.
+    bool m_holdStartupBox = false;
     // What the last load found: the file's state, the values it could not
     // read and the first error among them.
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;

@@ -7,6 +7,7 @@
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/screen_reader.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width,
                 const QString& text, const char* hint) {
     auto* e = place<QLineEdit>(parent, name, left, top, width, height);
     e->setText(text);
-    e->setToolTip(QString::fromLatin1(hint));
+    e->setToolTip(PlainToolTip(QString::fromLatin1(hint)));
     return e;
 }
 
@@ -55,7 +56,7 @@ QPushButton* button(QWidget* parent, const char* name, int left, int top, const 
                     const char* hint) {
     auto* b = place<QPushButton>(parent, name, left, top, 97, 25);
     b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(hint));
+    b->setToolTip(PlainToolTip(QString::fromLatin1(hint)));
     return b;
 }
 
@@ -117,7 +118,7 @@ QAction* action(QObject* parent, const char* name, const char* caption, const ch
     auto* a = new QAction(QString::fromLatin1(caption), parent);
     a->setObjectName(QString::fromLatin1(name));
     if (hint != nullptr) {
-        a->setToolTip(QString::fromLatin1(hint));
+        a->setToolTip(PlainToolTip(QString::fromLatin1(hint)));
     }
     return a;
 }
@@ -174,19 +175,22 @@ void TFormMain::buildLayout() {
         ComboBox1->addItem(QString::fromLatin1(zone));
     }
     ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setToolTip(QStringLiteral("You must select a time zone to use the service"));
+    ComboBox1->setToolTip(
+        PlainToolTip(QStringLiteral("You must select a time zone to use the service")));
     CheckBox1 = place<QCheckBox>(GroupBox2, "CheckBox1", 16, 64, 257, 17);
     CheckBox1->setText(QStringLiteral("Automatically adjust for Daylight Saving Time"));
-    CheckBox1->setToolTip(QStringLiteral("Check the box if your area uses Daylight Saving Time"));
+    CheckBox1->setToolTip(
+        PlainToolTip(QStringLiteral("Check the box if your area uses Daylight Saving Time")));
 
     GroupBox1 = group(client, "GroupBox1", 312, 112, 297, 81, " Set the time: ");
     RadioButton1 = place<QRadioButton>(GroupBox1, "RadioButton1", 16, 24, 270, 17);
     RadioButton1->setText(QStringLiteral("Once a day, if there is an active network connection"));
-    RadioButton1->setToolTip(QStringLiteral("Set the clock once every day that you log on"));
+    RadioButton1->setToolTip(
+        PlainToolTip(QStringLiteral("Set the clock once every day that you log on")));
     RadioButton2 = place<QRadioButton>(GroupBox1, "RadioButton2", 16, 48, 137, 17);
     RadioButton2->setText(QStringLiteral("Only when asked"));
     RadioButton2->setToolTip(
-        QStringLiteral("Horavane will only set the time when you tell it to."));
+        PlainToolTip(QStringLiteral("Horavane will only set the time when you tell it to.")));
     RadioButton2->setChecked(true);
 
     GroupBox3 = group(client, "GroupBox3", 312, 200, 297, 113, " Current Date and Time: ");
@@ -264,6 +268,11 @@ void TFormMain::buildLayout() {
     fitCaption(Label4, QStringLiteral("Time last set on 12/31/2026 at 12:59:59 PM"));
     fitText(Edit2, QStringLiteral("65535"));
 
+    // Labels show stored settings and texts from the server: never markup.
+    for (QLabel* l : client->findChildren<QLabel*>()) {
+        l->setTextFormat(Qt::PlainText);
+    }
+
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(Scaled(19, m_scale));
@@ -295,7 +304,7 @@ void TFormMain::buildMenus() {
         s.action->setObjectName(QString::fromLatin1(s.name));
         s.action->setText(QString::fromLatin1(s.caption));
         if (s.hint != nullptr) {
-            s.action->setToolTip(QString::fromLatin1(s.hint));
+            s.action->setToolTip(PlainToolTip(QString::fromLatin1(s.hint)));
         }
         s.action->setShortcut(s.shortcut);
     }

@@ -76,7 +76,7 @@ void TFormMain::SetHistory() {
     // the user's settings, the daily choice included.
     if (!m_settingsShown) {
         if (m_settingsFileState == RegistryHive::FileState::Locked) {
-            throw ERegistryException(SettingsFileInUseMessage(m_services.hive.path()));
+            settingsNotSaved(SettingsFileInUseMessage(m_services.hive.path()));
         }
         return;
     }
@@ -92,26 +92,62 @@ void TFormMain::SetHistory() {
     History.Daily = RadioButton1->isChecked() ? "true" : "false";
     History.LastSet = text(Label4->text());
 
+    using State = RegistryHive::FileState;
+    if (store.state() == State::Damaged || store.state() == State::Foreign) {
+        // Never written; the file may have been replaced during the run.
+        settingsNotSaved(
+            "The settings file " + m_services.hive.path() +
+            (store.state() == State::Damaged ? " is damaged" : " belongs to another program") +
+            "; the settings were not saved.");
+        return;
+    }
     // One unit: another copy saving at the same moment waits for the whole
     // save, and no reader ever sees half of it. A value that fails ends the
     // save; those before it stay written.
-    store.WriteString(Section, "Host", History.Host);
-    store.WriteString(Section, "Port", History.Port);
-    store.WriteString(Section, "TimeOut", History.TimeOut);
-    store.WriteString(Section, "TimeZone", History.TimeZone);
-    store.WriteString(Section, "DST", History.DST);
-    store.WriteString(Section, "Daily", History.Daily);
-    store.WriteString(Section, "LastSet", History.LastSet);
-    store.WriteString(Section, "Width", History.Width);
-    store.WriteString(Section, "Height", History.Height);
-    store.Close();
+    try {
+        store.WriteString(Section, "Host", History.Host);
+        store.WriteString(Section, "Port", History.Port);
+        store.WriteString(Section, "TimeOut", History.TimeOut);
+        store.WriteString(Section, "TimeZone", History.TimeZone);
+        store.WriteString(Section, "DST", History.DST);
+        store.WriteString(Section, "Daily", History.Daily);
+        store.WriteString(Section, "LastSet", History.LastSet);
+        store.WriteString(Section, "Width", History.Width);
+        store.WriteString(Section, "Height", History.Height);
+        store.Close();
+    } catch (const ERegistryException& e) {
+        settingsNotSaved(e.message());
+        return;
+    }
+    // Saved: should the file fail later, that is news again.
+    m_settingsFileNamed = false;
+    m_settingsNotSaved = false;
+}
+
+void TFormMain::settingsNotSaved(const std::string& message) {
+    m_settingsNotSaved = true;
+    noteUnsavedSettings();
+    if (m_settingsFileNamed) {
+        return;
+    }
+    m_settingsFileNamed = true;
+    throw ERegistryException(message);
+}
+
+void TFormMain::noteUnsavedSettings() {
+    if (m_settingsNotSaved && StatusBar1 != nullptr) {
+        StatusBar1->setSimpleText(
+            QStringLiteral("Settings are not being saved: the settings file cannot be written"));
+    }
 }
 
 void TFormMain::FormActivate() {
     GetHistory();
     if (m_settingsFileState == RegistryHive::FileState::Locked) {
         // Nothing could be read: the window keeps its values, and saves stay
-        // off so they cannot replace settings the user has not seen.
+        // off so they cannot replace settings the user has not seen. This
+        // box is the one word about it in this run.
+        m_settingsFileNamed = true;
         throw ERegistryException(SettingsFileInUseMessage(m_services.hive.path()));
     }
     // From here on the window shows what was stored, value for value.
@@ -180,19 +216,36 @@ void TFormMain::FormActivate() {
 
 WaitEnd TFormMain::reportUnusableSettingsFile() {
     using State = RegistryHive::FileState;
-    if (m_damageReported ||
-        (m_settingsFileState != State::Damaged && m_settingsFileState != State::Foreign)) {
+    if (m_holdStartupBox || m_settingsFileNamed) {
         return WaitEnd::Done;
     }
-    m_damageReported = true;
-    const QString what = m_settingsFileState == State::Damaged
-                             ? QStringLiteral("is damaged")
-                             : QStringLiteral("belongs to another program");
-    return m_services.dialogs.errorBox(
-        QStringLiteral("The settings file %1 %2. Horavane starts with its default settings and "
-                       "will not change that file. To start afresh, move the file away and start "
-                       "Horavane again.")
-            .arg(QString::fromStdString(m_services.hive.path()), what));
+    const QString path = QString::fromStdString(m_services.hive.path());
+    QString text;
+    switch (m_settingsFileState) {
+    case State::Damaged:
+    case State::Foreign:
+        text = QStringLiteral("The settings file %1 %2. Horavane starts with its default settings "
+                              "and will not change that file. To start afresh, move the file away "
+                              "and start Horavane again.")
+                   .arg(path, m_settingsFileState == State::Damaged
+                                  ? QStringLiteral("is damaged")
+                                  : QStringLiteral("belongs to another program"));
+        break;
+    case State::ReadOnly:
+        text = QStringLiteral("The settings file %1 is read-only, so Horavane cannot save its "
+                              "settings. It starts with the settings stored there.")
+                   .arg(path);
+        break;
+    default:
+        return WaitEnd::Done;
+    }
+    m_settingsFileNamed = true;
+    m_settingsNotSaved = true;
+    const WaitEnd end = m_services.dialogs.errorBox(text);
+    if (end == WaitEnd::Done) {
+        noteUnsavedSettings();
+    }
+    return end;
 }
 
 void TFormMain::Button3Click() {

@@ -3,6 +3,7 @@
 #include "main/form_main.h"
 #include "main/history.h"
 #include "main/reply_conversion.h"
+#include "main/reply_trust.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,12 +157,16 @@ void TFormMain::Button2Click() {
     if (!goOn(fetched)) {
         return;
     }
-    const ServerTime set = ConvertReply(reply, offset, CheckBox1->isChecked());
+    // Read once: the checks, the local time shown and the clock's instant
+    // all work on the one reading.
+    DaytimeReply sent = ReadDaytimeReply(reply);
+    CheckReplyTrust(sent);
+    const ServerTime set = ConvertReply(sent, offset, CheckBox1->isChecked());
 
     // The clock takes the instant the server named (UTC) in one write; the
     // chosen zone decides only what the window shows and stores. A date that
     // does not exist is refused here, before anything changes.
-    const std::int64_t instant = ReplyInstantMicros(reply);
+    const std::int64_t instant = ReplyInstantMicros(sent);
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
@@ -180,6 +186,7 @@ void TFormMain::Button2Click() {
     if (!client.isNull()) {
         client->Disconnect();
     }
+    noteUnsavedSettings();
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
@@ -223,7 +230,7 @@ WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
 
 void TFormMain::reportClockOffset(std::int64_t offBy) {
     const QString text = QString::fromStdString(ClockOffsetText(offBy));
-    Label4->setToolTip(text);
+    Label4->setToolTip(PlainToolTip(text));
     const std::int64_t seconds = ClockOffsetSeconds(offBy);
     if (RadioButton1->isChecked() && (seconds > 2 || seconds < -2)) {
         m_services.tray.ShowMessage(QStringLiteral("Horavane"), text);

@@ -2,29 +2,15 @@
 
 #include "main/reply_trust.h"
 #include "platform/clock/calendar.h"
+#include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
+
+#include <string>
 
 namespace horavane {
 
 namespace {
-
-// A field is at most two characters from its 1-based position; a reply that
-// ends inside or before it gives a shorter or empty field.
-std::string_view fieldText(std::string_view reply, std::size_t position) {
-    const std::size_t start = position - 1;
-    return start < reply.size() ? reply.substr(start, 2) : std::string_view{};
-}
-
-std::int32_t readField(std::string_view reply, std::size_t position) {
-    return StrToInt(fieldText(reply, position));
-}
-
-bool exists(const ReplyFields& f) {
-    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= DaysInMonth(f.year, f.month) &&
-           f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
-           f.second <= 60;
-}
 
 struct Moment {
     int year;
@@ -112,43 +98,29 @@ bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute)
     return false;
 }
 
-ReplyFields ReadReplyFields(std::string_view reply) {
-    ReplyFields f;
-    f.year = readField(reply, 8) + 2000;
-    f.month = readField(reply, 11);
-    f.day = readField(reply, 14);
-    f.hour = readField(reply, 17);
-    f.minute = readField(reply, 20);
-    f.second = readField(reply, 23);
-    return f;
-}
-
-std::int64_t ReplyInstantMicros(std::string_view reply) {
-    ReplyFields f = ReadReplyFields(reply);
-    CheckReplyTrust(reply, f);
-    if (!exists(f)) {
-        std::string sent;
-        sent.append(fieldText(reply, 8)).append("-").append(fieldText(reply, 11));
-        sent.append("-").append(fieldText(reply, 14)).append(" ").append(fieldText(reply, 17));
-        sent.append(":").append(fieldText(reply, 20)).append(":").append(fieldText(reply, 23));
-        throw Exception("The time server sent a date that does not exist: " + VisibleText(sent));
+std::int64_t ReplyInstantMicros(const DaytimeReply& reply) {
+    const ReplyFields& f = reply.fields;
+    const bool timeExists = f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 &&
+                            f.second >= 0 && f.second <= 60;
+    if (!DateExists(f.year, f.month, f.day) || !timeExists) {
+        throw Exception("The time server sent a date that does not exist: " +
+                        VisibleText(reply.sentDateTime()));
     }
     const long long seconds = DaysFromCivil(f.year, f.month, f.day) * 86400LL + f.hour * 3600LL +
                               f.minute * 60LL + f.second;
-    return static_cast<std::int64_t>(seconds) * 1000000;
+    const std::int64_t micros = static_cast<std::int64_t>(seconds) * 1000000;
+    // A date the clock cannot take (a day number from 1858, say) is refused
+    // before anything changes, as a date that does not exist is.
+    if (!ClockCanHold(micros)) {
+        throw Exception("The time server sent a date that cannot be set: " +
+                        VisibleText(reply.sentDateTime()));
+    }
+    return micros;
 }
 
-ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving) {
-    ReplyFields f = ReadReplyFields(reply);
-    CheckReplyTrust(reply, f);
-    const std::int32_t year = f.year;
-    const std::int32_t month = f.month;
-    const std::int32_t day = f.day;
-    const std::int32_t hour = f.hour;
-    const std::int32_t minute = f.minute;
-    const std::int32_t second = f.second;
-
-    Moment m{year, month, day, hour + offsetHours};
+ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool daylightSaving) {
+    const ReplyFields& f = reply.fields;
+    Moment m{f.year, f.month, f.day, f.hour + offsetHours};
     if (m.hour < 0) {
         m.hour += 24;
         previousDay(m);
@@ -157,7 +129,7 @@ ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSa
         nextDay(m);
     }
 
-    if (daylightSaving && UsDaylightSavingApplies(m.year, m.month, m.day, m.hour, minute)) {
+    if (daylightSaving && UsDaylightSavingApplies(m.year, m.month, m.day, m.hour, f.minute)) {
         ++m.hour;
         if (m.hour == 24) {
             m.hour = 0;
@@ -170,10 +142,28 @@ ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSa
     result.month = static_cast<std::int8_t>(m.month);
     result.day = static_cast<std::int8_t>(m.day);
     result.hour = static_cast<std::uint8_t>(m.hour);
-    result.minute = static_cast<std::uint8_t>(minute);
-    result.second = static_cast<std::uint8_t>(second);
+    result.minute = static_cast<std::uint8_t>(f.minute);
+    result.second = static_cast<std::uint8_t>(f.second);
     result.hundredths = 0;
     return result;
+}
+
+namespace {
+
+DaytimeReply trusted(std::string_view text) {
+    DaytimeReply reply = ReadDaytimeReply(text);
+    CheckReplyTrust(reply);
+    return reply;
+}
+
+} // namespace
+
+ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving) {
+    return ConvertReply(trusted(reply), offsetHours, daylightSaving);
+}
+
+std::int64_t ReplyInstantMicros(std::string_view reply) {
+    return ReplyInstantMicros(trusted(reply));
 }
 
 } // namespace horavane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/daytime_reply.h"
 #include "platform/clock/calendar.h"
 
 #include <array>
@@ -42,31 +43,25 @@ inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
     {"Hawaii ", -10},
 }};
 
-// Turns a NIST-layout daytime reply into local time for a zone `offsetHours`
-// from UTC, adding an hour of US daylight saving when `daylightSaving` is set
-// and the date falls inside it. The six two-digit fields at fixed positions
-// give the date and time; values are not range-checked. Raises EConvertError
-// for the first field (year, month, day, hour, minute, second) that is not an
-// integer, and Exception for a reply that cannot be trusted (reply_trust.h),
-// whose day number also settles the century.
+// Turns a reply, read and found trustworthy (reply_trust.h), into local
+// time for a zone `offsetHours` from UTC, adding an hour of US daylight
+// saving when `daylightSaving` is set and the date falls inside it. Values
+// are not range-checked: a month outside 1 to 12 takes no month carry.
+ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool daylightSaving);
+
+// The instant a reply names, in microseconds since the epoch; always one
+// the machine's clock can hold (ClockCanHold). A date or time that does not
+// exist raises Exception "The time server sent a date that does not exist:
+// YY-MM-DD hh:mm:ss" (the fields as sent); an instant the clock cannot take
+// (before 1970, or past the clock's range) raises "The time server sent a
+// date that cannot be set: YY-MM-DD hh:mm:ss". Second 60, a leap second, is
+// the instant after second 59.
+std::int64_t ReplyInstantMicros(const DaytimeReply& reply);
+
+// The same for the reply's text: read once, checked for trust, then
+// converted. Raises EConvertError for the first field that is not an
+// integer, and Exception for a reply that cannot be trusted.
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
-
-// The date and time fields of a reply as the server sent them (UTC), read
-// as ConvertReply reads them: year is the two digits plus 2000.
-struct ReplyFields {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-ReplyFields ReadReplyFields(std::string_view reply);
-
-// The instant a reply names, in microseconds since the epoch. A date or
-// time that does not exist raises Exception "The time server sent a date
-// that does not exist: YY-MM-DD hh:mm:ss" (the fields as sent). Second 60,
-// a leap second, is the instant after second 59.
 std::int64_t ReplyInstantMicros(std::string_view reply);
 
 // Whether US daylight saving applies at this standard-time moment, by the

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
 
 namespace horavane {
 
@@ -26,8 +27,9 @@ struct Services {
     UrlOpener& urlOpener;
     RegistryHive& hive;
     TrayShell& tray;
-    // The running program's own file, for the logon start entry.
-    QString programPath;
+    // The running program's own file, for the logon start entry: the bytes
+    // the system reports, never decoded.
+    std::string programPath;
     // The command-line parameters, the program's name not included.
     QStringList arguments;
     // When the daily timer first ticks after start; 15 minutes but in the

@@ -1,5 +1,6 @@
 #include "net/daytime_client.h"
 
+#include "net/reply_end.h"
 #include "platform/errors.h"
 #include "platform/net/socket_errors.h"
 
@@ -118,34 +119,59 @@ std::string TDaytimeClient::readReply() {
     m_phase = Phase::Reading;
     std::string reply;
     try {
+        // One limit for the whole reply, however many pieces it comes in: a
+        // reply the time-out cuts short is no reply.
         StartTimer(TimeOut > 0 ? TimeOut : unlimitedWaitCeiling());
-        WaitUntil([this] {
-            return DataAvailable() || m_closedByPeer || m_timeoutExpired || m_cancelRequested;
-        });
-        TimerOff();
-        if (!DataAvailable()) {
+        for (;;) {
+            if (DataAvailable()) {
+                reply += Read(0);
+                if (reply.size() > MaxReplyBytes) {
+                    throw ERangeError();
+                }
+                if (const std::size_t length = DaytimeReplyLength(reply)) {
+                    reply.resize(length);
+                    break;
+                }
+            }
             if (m_closedByPeer) {
-                throw ESockError(m_closeError != 0
-                                     ? SocketErrorStr(m_closeError)
-                                     : "Connection closed by the server without a reply");
+                if (m_closeError != 0) {
+                    throw ESockError(SocketErrorStr(m_closeError));
+                }
+                if (reply.empty()) {
+                    throw ESockError("Connection closed by the server without a reply");
+                }
+                break; // the server's close ends a reply without a line feed
             }
             if (m_timeoutExpired) {
                 throw Exception("Connection Timed out");
             }
-            throw ESockError("Connection Canceled");
+            if (m_cancelRequested) {
+                throw ESockError("Connection Canceled");
+            }
+            WaitUntil([this] {
+                return DataAvailable() || m_closedByPeer || m_timeoutExpired || m_cancelRequested;
+            });
         }
-        reply = Read(0);
+        TimerOff();
     } catch (...) {
         TimerOff();
         try {
-            Disconnect();
+            closeAfterReading();
         } catch (...) {
             // The query's own error is the one to report.
         }
         throw;
     }
-    Disconnect();
+    closeAfterReading();
     return reply;
+}
+
+void TDaytimeClient::closeAfterReading() {
+    // A connection the server closed was closed with that notification; the
+    // client already holds a fresh socket.
+    if (!m_closedByPeer) {
+        Disconnect();
+    }
 }
 
 } // namespace horavane

@@ -7,8 +7,9 @@
 
 namespace horavane {
 
-// One daytime (RFC 867) query: connect, take the bytes the server sends,
-// close. The reply is returned as it came; interpreting it is the caller's.
+// One daytime (RFC 867) query: connect, take the reply the server sends,
+// close. The reply is returned byte for byte, up to the line feed that ends
+// it (net/reply_end.h); interpreting it is the caller's.
 class TDaytimeClient : public TSocketBase {
     Q_OBJECT
 
@@ -31,7 +32,10 @@ public:
 private:
     void resolveWithOneCorrection();
     void connectToServer();
+    // Collects the reply until a line feed ends its text or the server
+    // closes, within the time-out and MaxReplyBytes.
     std::string readReply();
+    void closeAfterReading();
 };
 
 } // namespace horavane

@@ -1,6 +1,7 @@
 #include "platform/int_text.h"
 
 #include "platform/errors.h"
+#include "platform/utf8.h"
 
 #include <limits>
 
@@ -56,15 +57,19 @@ std::string VisibleText(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;
     shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t sequence = Utf8SequenceAt(text, i);
         if (byte == 0) {
             shown.append("\\0");
-        } else if (byte < 0x20 || byte == 0x7f) {
+        } else if (byte < 0x20 || byte == 0x7f || sequence == 0) {
             shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
         } else {
-            shown.append(1, c);
+            shown.append(text.substr(i, sequence));
+            i += sequence;
+            continue;
         }
+        ++i;
     }
     return shown;
 }

@@ -19,8 +19,9 @@ std::string IntToStr(std::int64_t value);
 // The conversion error's message for a text.
 std::string InvalidIntegerMessage(std::string_view text);
 
-// A text as an error message quotes it: NUL shows as \0 and every other
-// control character as \xNN, so nothing is cut off or hidden.
+// A text as an error message quotes it: NUL shows as \0, every other
+// control character and every byte that is not part of valid UTF-8 as \xNN,
+// so nothing is cut off, hidden or replaced.
 std::string VisibleText(std::string_view text);
 
 } // namespace horavane

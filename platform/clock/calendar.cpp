@@ -20,6 +20,10 @@ int DaysInMonth(int year, int month) {
     }
 }
 
+bool DateExists(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
 int DayOfWeek(int year, int month, int day) {
     static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     if (month < 3) {

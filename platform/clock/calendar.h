@@ -9,6 +9,9 @@ namespace horavane {
 bool IsLeapYear(int year);
 // Days of a month (1-12); February follows the leap years.
 int DaysInMonth(int year, int month);
+// Whether the date is one the calendar has: month 1 to 12, day 1 to the
+// month's length. The one test of a date's existence for the whole program.
+bool DateExists(int year, int month, int day);
 // 0 = Sunday ... 6 = Saturday, proleptic Gregorian calendar.
 int DayOfWeek(int year, int month, int day);
 // Days from 1970-01-01 to this date, proleptic Gregorian calendar.

@@ -38,8 +38,7 @@ void ThrowClockNotSet(const std::string& reason) {
 }
 
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
-    if (time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > DaysInMonth(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
+    if (!DateExists(time.year, time.month, time.day) || time.hour < 0 || time.hour > 23 ||
         time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59 ||
         time.milliseconds < 0 || time.milliseconds > 999 || time.year < 1970) {
         return false;
@@ -60,11 +59,15 @@ bool LocalTimeToEpoch(const LocalTime& time, long long& seconds) {
     return true;
 }
 
-void CheckSettable(std::int64_t utcMicros) {
+bool ClockCanHold(std::int64_t utcMicros) {
     // The kernel refuses negative times and times past KTIME_SEC_MAX less
     // its margin; timedated forwards them to the kernel.
     constexpr std::int64_t lastSecond = 9223372036LL - 86400LL * 366;
-    if (utcMicros < 0 || utcMicros / 1000000 > lastSecond) {
+    return utcMicros >= 0 && utcMicros / 1000000 <= lastSecond;
+}
+
+void CheckSettable(std::int64_t utcMicros) {
+    if (!ClockCanHold(utcMicros)) {
         ThrowClockNotSet(std::strerror(EINVAL));
     }
 }

@@ -47,8 +47,12 @@ public:
 // the like instead of letting mktime roll them over.
 bool LocalTimeToEpoch(const LocalTime& time, long long& seconds);
 
+// Whether the machine's clock can take an instant: not before the epoch,
+// and not past what the kernel keeps (a year short of 2262-04-11).
+bool ClockCanHold(std::int64_t utcMicros);
+
 // Raises the clock's refusal "Invalid argument" for an instant no system
-// clock takes: before the epoch, or past what the kernel keeps (year 2262).
+// clock takes (see ClockCanHold).
 void CheckSettable(std::int64_t utcMicros);
 
 // Raises Exception "The clock could not be set: <reason>".

@@ -1,5 +1,7 @@
 #include "platform/shell/tray_shell.h"
 
+#include "platform/ui/plain_text.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -46,7 +48,7 @@ bool QtTrayShell::Shell_NotifyIcon(int command, const NotifyIconData& data) {
             return false;
         }
         if ((data.uFlags & NIF_TIP) != 0) {
-            m_icon->setToolTip(QString::fromLocal8Bit(data.szTip));
+            m_icon->setToolTip(WithoutMarkup(QString::fromLocal8Bit(data.szTip)));
         }
         if ((data.uFlags & NIF_ICON) != 0 && !data.hIcon.isNull()) {
             m_icon->setIcon(data.hIcon);
@@ -118,7 +120,8 @@ void QtTrayShell::PopupMenu(QMenu& menu, const QPoint& at) {
 
 void QtTrayShell::ShowMessage(const QString& title, const QString& text) {
     if (m_icon != nullptr && m_icon->isVisible()) {
-        m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+        m_icon->showMessage(WithoutMarkup(title), WithoutMarkup(text),
+                            QSystemTrayIcon::Information);
     }
 }
 

@@ -51,6 +51,8 @@ void TClickImage::mouseReleaseEvent(QMouseEvent* event) {
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), m_text(new QLabel(this)) {
     setSizeGripEnabled(false);
     m_text->setObjectName(QStringLiteral("StatusText"));
+    // Status texts quote the server and error texts: never markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setContentsMargins(2, 0, 2, 0);
     addWidget(m_text, 1);
 }

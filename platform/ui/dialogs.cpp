@@ -39,6 +39,9 @@ WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                 const QString& text) {
     logged(title, text);
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // A server's reply, a path or an error text can be quoted in a box, and
+    // none of them may become markup.
+    box.setTextFormat(Qt::PlainText);
     int result = 0;
     return runModal(box, result);
 }
@@ -63,6 +66,7 @@ WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QSt
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(prompt, &dialog);
+    label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto* edit = new QLineEdit(value, &dialog);
     // The prompt names the field, for screen readers too.

@@ -18,6 +18,8 @@ namespace horavane {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // The window the boxes stand over; none while it is not there.
+    virtual void setParent(QWidget* parent) { (void)parent; }
     // The program's own checks: title "Error", error icon, one OK button.
     virtual WaitEnd errorBox(const QString& text) = 0;
     // The plain message box: the application title, one OK button.
@@ -34,7 +36,7 @@ public:
 // The real dialogs, modal over `parent`.
 class QtDialogs : public Dialogs {
 public:
-    void setParent(QWidget* parent) { m_parent = parent; }
+    void setParent(QWidget* parent) override { m_parent = parent; }
     WaitEnd errorBox(const QString& text) override;
     WaitEnd messageBox(const QString& text) override;
     WaitEnd exceptionBox(const QString& title, const QString& text) override;

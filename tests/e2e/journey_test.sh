@@ -199,15 +199,12 @@ shut_down_in_wait() {
   kill -0 "$app" || fail "the program ended under its box"
   got=$(dialog_text '^Horavane$')
   [ "$got" = "Failed to set data for 'Daily'" ] || fail "box: $got"
-  # The window's destruction runs the sequence once more, and its save fails
-  # the same way.
-  if ! got=$(dialog_text '^Horavane$'); then
-    wait_exit "$app" 1
-    fail "no second box: the program ended with $code"
-  fi
-  [ "$got" = "Failed to set data for 'Daily'" ] || fail "second box: $got"
+  # The window's destruction runs the sequence once more; its save fails the
+  # same way, and the user, told once, sees no second box.
   wait_exit "$app" 10
   [ "$code" = 0 ] || fail "the shut-down ended with $code"
+  boxes=$(grep -c '^horavane: ' "$work/horavane.log")
+  [ "$boxes" = 1 ] || fail "$boxes boxes: $(grep '^horavane: ' "$work/horavane.log")"
   [ "$(stored LastSet)" = "$last_set" ] || fail "LastSet $(stored LastSet)"
   echo "shut down inside the server's turn: box outlasted it, exit 0, nothing recorded"
 }

@@ -1,6 +1,9 @@
-// The reply conversion with its checks, on any bytes a server could send.
+// The reply's reading, checks and conversion, on any bytes a server could
+// send. What it asserts, reply_conversion_test asserts too.
+#include "main/daytime_reply.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "platform/clock/clock.h"
 #include "platform/errors.h"
 
 #include <cstddef>
@@ -10,21 +13,30 @@
 using namespace horavane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view reply(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    DaytimeReply reply;
+    try {
+        reply = ReadDaytimeReply(text);
+        CheckReplyTrust(reply);
+    } catch (const Exception&) {
+        return 0; // refused: the expected answer to most inputs
+    }
     for (const auto& zone : TimeZoneChoice) {
         for (const bool dst : {false, true}) {
-            try {
-                const ServerTime t = ConvertReply(reply, zone.offsetHours, dst);
-                // A reply that converts and names a real instant always gives
-                // a date the clock can take.
-                const std::int64_t instant = ReplyInstantMicros(reply);
-                if (instant < 0 || t.hundredths != 0) {
-                    __builtin_trap();
-                }
-            } catch (const Exception&) {
-                // Refused: the expected answer to most inputs.
+            // The conversion itself refuses nothing.
+            const ServerTime t = ConvertReply(reply, zone.offsetHours, dst);
+            if (t.hundredths != 0) {
+                __builtin_trap();
             }
         }
+    }
+    try {
+        // An instant a reply names is always one the clock can take.
+        if (!ClockCanHold(ReplyInstantMicros(reply))) {
+            __builtin_trap();
+        }
+    } catch (const Exception&) {
+        // A date that does not exist, or one the clock cannot take.
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "support/server_time.h"
 
@@ -218,6 +219,69 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
                           " " + c.time);
         }
     }
+}
+
+// A reply with NIST's marker whose day number opens it at any width; the
+// fields keep their fixed places behind the first seven characters.
+std::string withDayNumber(const std::string& opening, const char* date, const char* time) {
+    std::string reply = opening;
+    reply.resize(7, ' ');
+    reply.append(date).append(" ").append(time).append(" 50 0 0   0.0 UTC(NIST) * \n");
+    return reply;
+}
+
+// The fields as a reply sends them, for cases no reply's text can reach.
+DaytimeReply typed(int year, int month, int day, int hour, int minute, int second) {
+    DaytimeReply r;
+    r.fields = {year, month, day, hour, minute, second};
+    char text[6][8];
+    const int values[] = {year % 100, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(text[i], sizeof text[i], "%02d", values[i]);
+        r.sent[static_cast<std::size_t>(i)] = text[i];
+    }
+    return r;
+}
+
+TEST(ReplyInstant, OnlyInstantsTheClockCanHold) {
+    const std::string cannot = "The time server sent a date that cannot be set: ";
+    struct Instant {
+        const char* what;
+        DaytimeReply reply;
+        std::int64_t micros; // -1: refused
+        const char* sent;
+    };
+    const auto read = [](const std::string& text) {
+        DaytimeReply r = ReadDaytimeReply(text);
+        CheckReplyTrust(r);
+        return r;
+    };
+    const Instant cases[] = {
+        {"day number 1: 1858", read(withDayNumber("\n00001", "58-11-18", "12:00:00")), -1,
+         "58-11-18 12:00:00"},
+        {"a plain reply from 1969", typed(1969, 12, 31, 23, 59, 59), -1, "69-12-31 23:59:59"},
+        {"the epoch", typed(1970, 1, 1, 0, 0, 0), 0, ""},
+        {"the clock's last second", read(withDayNumber("\n146972", "61-04-10", "23:47:16")),
+         UtcMicros(2261, 4, 10, 23, 47, 16), ""},
+        {"a second past the clock's range", read(withDayNumber("\n146972", "61-04-10", "23:47:17")),
+         -1, "61-04-10 23:47:17"},
+        {"day number 9999999", read(withDayNumber("9999999", "37-12-11", "12:00:00")), -1,
+         "37-12-11 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const std::int64_t instant = ReplyInstantMicros(c.reply);
+            EXPECT_EQ(instant, c.micros) << c.what;
+            // Whatever it returns, the clock can take.
+            EXPECT_TRUE(ClockCanHold(instant)) << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(c.micros, -1) << c.what << ": " << e.message();
+            EXPECT_EQ(e.message(), cannot + c.sent) << c.what;
+        }
+    }
+    // The century the day number gave is the one refused, not the reply's
+    // two digits read as 20xx.
+    EXPECT_EQ(cases[0].reply.fields.year, 1858);
 }
 
 TEST(ConvertReply, SetsOnlyFromARepliesThatCanBeTrusted) {

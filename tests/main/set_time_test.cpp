@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace horavane {
 
@@ -77,6 +79,32 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     EXPECT_EQ(f.DaytimeClient1->ReportLevel, 2);
     EXPECT_EQ(f.DaytimeClient1->Host, "127.0.0.1");
     EXPECT_EQ(f.DaytimeClient1->Port, server.port());
+}
+
+TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
+    QDir().mkpath(configHome.path() + "/horavane");
+    std::ofstream(hive.path()).close();
+    ASSERT_TRUE(
+        HiveInspector(hive.path()).exec("CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;"));
+    const auto bytes = [this] {
+        std::ifstream in(hive.path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    Server server;
+    TFormMain& f = ready(server.port());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "named at start-up";
+    dialogs.shown.clear();
+    click(f);
+    EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant});
+    EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM");
+    EXPECT_EQ(History.LastSetDayMark, "07/16/2000");
+    EXPECT_EQ(f.StatusBar1->SimpleText(),
+              "Settings are not being saved: the settings file cannot be written");
+    application.Guard([&] { f.Shutdown1Click(); });
+    form.reset();
+    EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
@@ -238,6 +266,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
         bool closedPort;
         std::string refusal;
         const char* message;
+        std::vector<std::string> pieces = {}; // sent 300 ms apart, when given
     };
     const Case cases[] = {
         {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
@@ -254,12 +283,29 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
          false, "",
          "The time server reports that its time cannot be trusted now (health code 3). The clock "
          "was not set; try again later or choose another server."},
+        // The health that follows in a second piece still counts.
+        {"unhealthy, split before the marker",
+         Server::Mode::Pieces,
+         "",
+         false,
+         "",
+         "The time server reports that its time cannot be trusted now (health code 4). The clock "
+         "was not set; try again later or choose another server.",
+         {"\n61391 26-12-17 12:00:00", " 00 0 4 0.0 UTC(NIST) * \n"}},
+        {"day number 1", Server::Mode::Reply, "\n00001 58-11-18 12:00:00 00 0 0 0.0 UTC(NIST) * \n",
+         false, "", "The time server sent a date that cannot be set: 58-11-18 12:00:00"},
+        {"past the clock's range", Server::Mode::Reply,
+         "\n14697361-04-11 00:00:00 00 0 0 0.0 UTC(NIST) * \n", false, "",
+         "The time server sent a date that cannot be set: 61-04-11 00:00:00"},
     };
     for (const auto& c : cases) {
         std::uint16_t port = 0;
         std::unique_ptr<Server> server;
         if (c.closedPort) {
             port = Server().port();
+        } else if (!c.pieces.empty()) {
+            server = std::make_unique<Server>(c.pieces, std::chrono::milliseconds(300));
+            port = server->port();
         } else {
             server = std::make_unique<Server>(c.mode, c.reply);
             port = server->port();

@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/read_only.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace horavane {
 
@@ -33,7 +35,14 @@ protected:
     std::string lastError() const {
         return dialogs.shown.empty() ? "" : dialogs.shown.back().text.toStdString();
     }
+    std::string bytes() const {
+        std::ifstream in(hive.path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 };
+
+const QString NotSaved =
+    QStringLiteral("Settings are not being saved: the settings file cannot be written");
 
 TEST_F(SettingsTest, FirstRunCreatesOnlyTheStoreKeyAndShowsTheDefaults) {
     TFormMain& f = create();
@@ -288,11 +297,13 @@ TEST_F(SettingsTest, DamagedStoreGivesDefaultsAndTheProgramKeepsRunning) {
                   "that file. To start afresh, move the file away and start Horavane again.");
     EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
     EXPECT_EQ(f.outerSize(), QSize(620, f.minimumHeight()));
+    EXPECT_TRUE(dialogs.shown[0].overShownWindow);
     application.Guard([&] { f.FormActivate(); });
     EXPECT_EQ(dialogs.shown.size(), 1u) << "only once in a run";
     f.Button4->setFocus();
     application.Guard([&] { f.SetHistory(); });
-    EXPECT_EQ(lastError(), "Failed to create key All");
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "a save raises no box of its own";
+    EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
     std::ifstream in(hive.path(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
     // Still alive: the clock ticks on.
@@ -394,26 +405,107 @@ TEST_F(SettingsTest, AWindowShownWithoutTheFocusShowsTheStoredSettings) {
     EXPECT_EQ(traced("FormActivate"), 1) << "applied once per run";
 }
 
-TEST_F(SettingsTest, AFileOfAnotherProgramIsNamedAndLeftAlone) {
-    QDir().mkpath(configHome.path() + "/horavane");
-    std::ofstream(hive.path()).close();
-    {
-        HiveInspector db(hive.path());
-        ASSERT_TRUE(db.exec("CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;"));
-    }
-    std::ifstream in(hive.path(), std::ios::binary);
-    const std::string before{std::istreambuf_iterator<char>(in), {}};
+TEST_F(SettingsTest, StoredTextShowsAsTextNeverAsMarkup) {
+    const char* markup = "<b>Time</b> <a href=https://evil.example/fix>last set</a> &amp; on";
+    store("LastSet", markup);
     TFormMain& f = create();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
-              "The settings file " + hive.path() +
-                  " belongs to another program. Horavane starts with its default settings and "
-                  "will not change that file. To start afresh, move the file away and start "
-                  "Horavane again.");
+    EXPECT_EQ(f.Label4->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.Label4->text(), markup);
+    const auto* status = f.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusText"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    for (const QLabel* label : f.centralWidget()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
+TEST_F(SettingsTest, AFileTheProgramWillNotWriteIsNamedOnceAndNeverAgain) {
+    const std::string startsWithDefaults =
+        ". Horavane starts with its default settings and will not change that file. To start "
+        "afresh, move the file away and start Horavane again.";
+    std::unique_ptr<HiveInspector> other;
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare; // false: cannot be arranged here
+        std::string named;
+    };
+    const Case cases[] = {
+        {"another program's",
+         [&] {
+             HiveInspector db(hive.path());
+             return db.exec("CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;");
+         },
+         " belongs to another program" + startsWithDefaults},
+        {"damaged",
+         [&] {
+             std::ofstream(hive.path(), std::ios::binary) << "not a database\n";
+             return true;
+         },
+         " is damaged" + startsWithDefaults},
+        {"held by another program",
+         [&] {
+             store("Host", "mine.example");
+             other = std::make_unique<HiveInspector>(hive.path());
+             other->rows("PRAGMA locking_mode=EXCLUSIVE");
+             return other->exec("BEGIN EXCLUSIVE; UPDATE reg_values SET type = type;");
+         },
+         " is in use by another program"},
+        // Last: the folder stays read-only for the rest of this process.
+        {"read-only",
+         [&] {
+             store("Host", "mine.example");
+             return MakeFolderReadOnly(configHome.path().toStdString() + "/horavane");
+         },
+         " is read-only, so Horavane cannot save its settings. It starts with the settings "
+         "stored there."},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        other.reset();
+        QDir(configHome.path() + "/horavane").removeRecursively();
+        QDir().mkpath(configHome.path() + "/horavane");
+        std::ofstream(hive.path()).close();
+        if (!c.prepare()) {
+            ADD_FAILURE() << "cannot arrange: " << c.what;
+            continue;
+        }
+        const std::string before = bytes();
+        dialogs.shown.clear();
+        TFormMain& f = create();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(), "The settings file " + hive.path() + c.named)
+            << c.what;
+        EXPECT_TRUE(dialogs.shown[0].overShownWindow) << c.what;
+        dialogs.shown.clear();
+        // A save, as a successful setting or "Hide" makes it; then the exit.
+        application.Guard([&] { f.SetHistory(); });
+        EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved) << c.what;
+        application.Guard([&] { f.Shutdown1Click(); });
+        form.reset();
+        EXPECT_TRUE(dialogs.shown.empty()) << c.what << ": " << lastError();
+        EXPECT_EQ(bytes(), before) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, AFileThatBecomesUnwritableIsNamedOnce) {
+    TFormMain& f = create();
+    ASSERT_TRUE(dialogs.shown.empty());
     application.Guard([&] { f.SetHistory(); });
-    EXPECT_EQ(lastError(), "Failed to create key All");
-    std::ifstream after(hive.path(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+    ASSERT_TRUE(dialogs.shown.empty());
+    auto other = std::make_unique<HiveInspector>(hive.path());
+    other->rows("PRAGMA locking_mode=EXCLUSIVE");
+    ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE; UPDATE reg_values SET type = type;"));
+    f.Edit1->setText(QStringLiteral("new.example"));
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(lastError(), "The settings file " + hive.path() + " is in use by another program");
+    application.Guard([&] { f.SetHistory(); });
+    application.Guard([&] { f.Shutdown1Click(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "once in the run: " << lastError();
+    EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
+    other.reset(); // let go: the next save writes again
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("new.example") + '\0');
 }
 
 TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
@@ -427,7 +519,8 @@ TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
     EXPECT_FALSE(f.settingsShown());
     dialogs.shown.clear();
     application.Guard([&] { f.SetHistory(); });
-    EXPECT_EQ(lastError(), inUse) << "a save says the same and writes nothing";
+    EXPECT_TRUE(dialogs.shown.empty()) << "said once: a save adds nothing and writes nothing";
+    EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
     other.reset(); // the other program lets go
     EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("mine.example") + '\0');
 }

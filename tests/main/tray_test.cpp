@@ -204,7 +204,7 @@ TEST_F(TrayTest, AClickOnTheChosenButtonRunsNothing) {
 
 TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
     // A program path no logon entry can carry.
-    programPath = QStringLiteral("/home/line\nbreak/horavane");
+    programPath = "/home/line\nbreak/horavane";
     TFormMain& f = create();
     dialogs.shown.clear();
     f.RadioButton1->click();
@@ -215,6 +215,41 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
                   .rows("SELECT count(*) FROM reg_values WHERE name = "
                         "'Horavane'"),
               std::vector<std::string>{"0"});
+}
+
+TEST_F(TrayTest, AProgramPathThatIsNotUtf8IsRefusedAndTheEntryKept) {
+    const std::string runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string earlier = std::string("\"/opt/horavane\" -HITHERE") + '\0';
+    ASSERT_EQ(hive.WriteValue(runKey, "Horavane", RegistryHive::REG_SZ, earlier),
+              RegistryHive::WriteResult::Written);
+    const std::string entryFile = autostartFolder() + "/Horavane.desktop";
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    const std::string entryBefore = bytes(entryFile);
+    ASSERT_FALSE(entryBefore.empty());
+
+    programPath = "/home/caf\xE9/horavane"; // Latin-1, as an older system named it
+    TFormMain& f = create();
+    dialogs.shown.clear();
+    f.RadioButton1->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+              "Horavane cannot start at logon from /home/caf\\xE9/horavane: the path is not "
+              "valid UTF-8, and the desktop's logon list takes only UTF-8. Move Horavane to a "
+              "folder whose name is valid UTF-8 and choose \"Once a day\" again.");
+    EXPECT_EQ(hive.ReadValue(runKey, "Horavane")->data, earlier) << "the Run value is unchanged";
+    EXPECT_EQ(bytes(entryFile), entryBefore) << "no entry written";
+
+    // A path in UTF-8 beyond ASCII is written exactly.
+    form.reset();
+    programPath = "/home/j\xC3\xBCrgen/horavane";
+    create().RadioButton1->click();
+    EXPECT_EQ(hive.ReadValue(runKey, "Horavane")->data,
+              std::string("\"/home/j\xC3\xBCrgen/horavane\" -HITHERE") + '\0');
+    EXPECT_EQ(ParseDesktopExec(DesktopExecOf(bytes(entryFile))),
+              (std::vector<std::string>{"/home/j\xC3\xBCrgen/horavane", "-HITHERE"}));
 }
 
 TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {

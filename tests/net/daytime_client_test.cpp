@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -112,6 +114,74 @@ TEST_F(ClientTest, ReturnsTheReplyByteForByteWithEventsInOrder) {
     // And the client is ready for the next query.
     EXPECT_EQ(failureOf(&reply), "");
     EXPECT_EQ(server.accepted(), 2);
+}
+
+TEST_F(ClientTest, TheWholeReplyHoweverItArrives) {
+    using std::chrono::milliseconds;
+    const std::string nist = Server::NistReply();
+    const std::size_t marker = nist.find("UTC(NIST)");
+    const std::string plain = "Tuesday, February 22, 1982 17:37:43-PST";
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        milliseconds gap;
+        int timeOut;
+        std::string reply; // "" for an error
+        const char* error;
+    };
+    const Case cases[] = {
+        {"whole", {nist}, milliseconds(0), 3000, nist, ""},
+        {"split after its first byte",
+         {nist.substr(0, 1), nist.substr(1)},
+         milliseconds(300),
+         3000,
+         nist,
+         ""},
+        {"split before the marker",
+         {nist.substr(0, marker), nist.substr(marker)},
+         milliseconds(300),
+         3000,
+         nist,
+         ""},
+        {"one byte at a time", Server::Bytes(nist), milliseconds(2), 5000, nist, ""},
+        {"the line feed ends it", {nist + "more\n"}, milliseconds(0), 3000, nist, ""},
+        {"blank lines before the text",
+         {"\r\n", " \n" + plain + "\r\n"},
+         milliseconds(100),
+         3000,
+         "\r\n \n" + plain + "\r\n",
+         ""},
+        {"the server's close ends it",
+         {plain.substr(0, 10), plain.substr(10)},
+         milliseconds(100),
+         3000,
+         plain,
+         ""},
+        {"cut by the time-out",
+         {nist.substr(0, marker), nist.substr(marker)},
+         milliseconds(2000),
+         300,
+         "",
+         "Connection Timed out"},
+        {"more than the limit",
+         {"\n" + std::string(40000, 'x'), std::string(40000, 'x')},
+         milliseconds(50),
+         3000,
+         "",
+         "Range check error"},
+    };
+    for (const auto& c : cases) {
+        Server server(c.pieces, c.gap);
+        client->Host = "127.0.0.1";
+        client->Port = server.port();
+        client->TimeOut = c.timeOut;
+        events.clear();
+        std::string reply;
+        EXPECT_EQ(failureOf(&reply), c.error) << c.what;
+        EXPECT_EQ(reply, c.reply) << c.what;
+        EXPECT_FALSE(client->IsConnected()) << c.what;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "Disconnect"), 1) << c.what;
+    }
 }
 
 TEST_F(ClientTest, NumericHostStartsNoLookup) {

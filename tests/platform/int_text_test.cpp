@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/int_text.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,10 @@ TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
          "'\\x015' is not a valid integer value"},
         {"1\n", "'1\\x0A' is not a valid integer value"},
         {"\x7f", "'\\x7F' is not a valid integer value"},
+        // Bytes that are no UTF-8 show as bytes, not as a replacement sign.
+        {"4\xE9", "'4\\xE9' is not a valid integer value"},
+        {"\xC3", "'\\xC3' is not a valid integer value"},
+        {"\xC3\xA9", "'\xC3\xA9' is not a valid integer value"},
     };
     for (const auto& c : cases) {
         try {
@@ -67,6 +72,25 @@ TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.message(), c.message);
         }
+    }
+}
+
+TEST(Utf8, OnlyWellFormedSequencesAreValid) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"/opt/Horavane 2/bin/horavane", true},
+        {"/home/j\xC3\xBCrgen/\xE2\x82\xAC/\xF0\x9D\x84\x9E", true}, // two, three, four bytes
+        {"/home/caf\xE9/horavane", false},                           // Latin-1
+        {"\xC3", false},                                             // cut short
+        {"\x80", false},                                             // stray continuation
+        {"\xC0\xAF", false},                                         // overlong
+        {"\xE0\x80\xAF", false},                                     // overlong
+        {"\xED\xA0\x80", false},                                     // surrogate
+        {"\xF4\x90\x80\x80", false},                                 // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(IsValidUtf8(text), valid) << VisibleText(text);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@ public:
         Silent,        // accept and keep the connection open without a word
         CloseAtOnce,   // accept and close without sending anything
         ReplyAndReset, // send the reply, then reset the connection at once
+        Pieces,        // send the pieces `gap` apart, then close
     };
     using Clock = std::chrono::steady_clock;
 
@@ -69,6 +71,23 @@ public:
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { run(); });
+    }
+
+    // A server that sends its reply in pieces, `gap` apart, then closes.
+    LoopbackDaytimeServer(std::vector<std::string> pieces, std::chrono::milliseconds gap)
+        : LoopbackDaytimeServer(Mode::Pieces) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pieces = std::move(pieces);
+        m_gap = gap;
+    }
+
+    // The reply split after each of its bytes.
+    static std::vector<std::string> Bytes(const std::string& reply) {
+        std::vector<std::string> pieces;
+        for (const char c : reply) {
+            pieces.emplace_back(1, c);
+        }
+        return pieces;
     }
 
     ~LoopbackDaytimeServer() {
@@ -117,6 +136,10 @@ private:
             case Mode::CloseAtOnce:
                 ::close(fd);
                 break;
+            case Mode::Pieces:
+                sendPieces(fd);
+                ::close(fd);
+                break;
             case Mode::ReplyAndReset: {
                 const linger abort{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -131,8 +154,29 @@ private:
         }
     }
 
+    void sendPieces(int fd) {
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds gap{};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pieces = m_pieces;
+            gap = m_gap;
+        }
+        // Each piece leaves in a segment of its own.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (std::size_t i = 0; i < pieces.size() && !m_stop; ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(gap);
+            }
+            (void)!::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+        }
+    }
+
     Mode m_mode;
     std::string m_reply;
+    std::vector<std::string> m_pieces;
+    std::chrono::milliseconds m_gap{};
     int m_listen = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

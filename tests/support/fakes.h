@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -31,13 +33,15 @@ public:
         std::string kind; // "error", "message", "exception", "input"
         QString title;
         QString text;
-        WaitEnd end = WaitEnd::Done; // how the box ended
+        WaitEnd end = WaitEnd::Done;  // how the box ended
+        bool overShownWindow = false; // its parent's window was on screen
     };
     struct Answer {
         bool ok;
         QString value;
     };
 
+    void setParent(QWidget* window) override { parent = window; }
     WaitEnd errorBox(const QString& text) override { return open({"error", "Error", text}); }
     WaitEnd messageBox(const QString& text) override { return open({"message", "", text}); }
     WaitEnd exceptionBox(const QString& title, const QString& text) override {
@@ -64,6 +68,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<Answer> answers;
+    QWidget* parent = nullptr;
     int lastMaxLength = 0;
     int delayMs = 0;
     // Runs inside each box's loop once it is open: what happens meanwhile.
@@ -74,6 +79,8 @@ public:
 private:
     WaitEnd open(Shown box) {
         const std::size_t index = shown.size();
+        const QWindow* window = parent != nullptr ? parent->windowHandle() : nullptr;
+        box.overShownWindow = window != nullptr && window->isVisible();
         shown.push_back(std::move(box));
         ++opened;
         QEventLoop loop;

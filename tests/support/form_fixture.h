@@ -51,6 +51,9 @@ protected:
                      tray, programPath, arguments, 900000, [this](const char* name) {
                          trace.emplace_back(name);
                      }});
+        // What the first showing has to say comes once the window is up,
+        // from the event loop; the program's loop would run it next.
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
         return *form;
     }
 
@@ -83,7 +86,7 @@ protected:
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
-    QString programPath = QStringLiteral("/opt/Horavane 2/bin/horavane");
+    std::string programPath = "/opt/Horavane 2/bin/horavane";
     TApplication application;
     RegistryHive hive;
     std::unique_ptr<TFormMain> form;
