@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
                             urls,
                             hive,
                             tray,
-                            QStringLiteral("/usr/bin/horavane"),
+                            std::string("/usr/bin/horavane"),
                             QStringList{},
                             900000,
                             {}});
