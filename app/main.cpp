@@ -3,6 +3,7 @@
 
 #include "main/form_main.h"
 #include "main/start_options.h"
+#include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
 #include "platform/net/host_resolver.h"
@@ -12,10 +13,12 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/first_paint.h"
+#include "platform/ui/session_signals.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +80,15 @@ int firstDailyTickMs() {
     bool ok = false;
     const int wanted = qEnvironmentVariableIntValue("HORAVANE_TEST_FIRST_DAILY_TICK_MS", &ok);
     return ok && wanted >= 1 && wanted <= 900000 ? wanted : 900000;
+}
+
+// How long a hidden start waits for a notification area: 30 seconds.
+// HORAVANE_TEST_TRAY_WAIT_MS shortens it for the end-to-end tests only (1 ms
+// to 30 seconds).
+int trayWaitMs() {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("HORAVANE_TEST_TRAY_WAIT_MS", &ok);
+    return ok && wanted >= 1 && wanted <= 30000 ? wanted : 30000;
 }
 
 // The running program's own file, byte for byte as the system reports it:
@@ -163,6 +175,7 @@ int main(int argc, char** argv) {
         DesktopUrlOpener urlOpener;
         RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
         QtTrayShell tray;
+        BootClock dailyClock;
         QStringList arguments;
         if (options.hidden) {
             arguments << QString::fromLatin1(HiddenStartOption);
@@ -179,13 +192,35 @@ int main(int argc, char** argv) {
                                     ProgramPath(),
                                     arguments,
                                     firstDailyTickMs(),
-                                    {}});
+                                    {},
+                                    &dailyClock,
+                                    trayWaitMs()});
         instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
             if (request == "show") {
                 application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
             }
         };
         dialogs.setParent(&FormMain);
+        // The end of the session (logout, a terminal closed, Ctrl+C) runs
+        // the same shut-down sequence as "Shut Down".
+        SessionSignals sessionEnd;
+        sessionEnd.OnSignal = [&FormMain, &application](int) {
+            application.Guard([&FormMain] { FormMain.Shutdown1Click(); });
+        };
+        // A session manager that asks its programs to save before the
+        // session ends gets the settings saved.
+        QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
+                         [&FormMain, &application](QSessionManager&) {
+                             application.Guard([&FormMain] { FormMain.SetHistory(); });
+                         });
+        // The logon entry starts the program at the next logon; a session
+        // manager that restored it as well would start it a second time,
+        // with the command line of this start (a plain start shows the
+        // window at every logon).
+        QObject::connect(&qtApp, &QGuiApplication::saveStateRequest, &FormMain,
+                         [](QSessionManager& manager) {
+                             manager.setRestartHint(QSessionManager::RestartNever);
+                         });
         // The start-up benchmark's probe (bench/): report the first paint and
         // end. Nothing else reads this variable.
         if (qEnvironmentVariableIsSet("HORAVANE_BENCH_FIRST_PAINT")) {

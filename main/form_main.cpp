@@ -13,6 +13,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
+#include "platform/ui/sleep_counting_timer.h"
 #include "platform/ui/url_opener.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <utility>
 
 namespace horavane {
@@ -69,6 +71,7 @@ TFormMain::~TFormMain() {
     // orderly end it finds the icon gone and the client released.
     runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
     m_services.tray.OnMessage = nullptr;
+    m_services.tray.OnAvailable = nullptr;
     m_services.dialogs.setParent(nullptr);
 }
 
@@ -131,6 +134,8 @@ void TFormMain::bindHandlers() {
     m_services.tray.OnMessage = [this](TMessage& message) {
         runGuarded("Dispatch", [this, &message] { Dispatch(message); });
     };
+    m_services.tray.OnAvailable =
+        guarded("notificationAreaAppeared", &TFormMain::notificationAreaAppeared);
 
     Timer1->OnTimer = guarded("ShowTime", &TFormMain::ShowTime);
     Timer2->OnTimer = guarded("Timer2Timer", &TFormMain::Timer2Timer);
@@ -173,19 +178,55 @@ void TFormMain::FormCreate() {
         m_activatedOnce = true;
         runGuarded("FormActivate", [this] { FormActivate(); });
         if (!RadioButton1->isChecked()) {
-            RadioButton1->setChecked(true);
+            chooseStoredMode(true);
         }
         if (!m_services.tray.IsAvailable()) {
-            // Hidden with no notification area there would be no way back
-            // to the program: it shows its window instead.
-            show();
-            m_services.application.ShowMainForm = true;
-            StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
+            waitForNotificationArea();
         }
         return;
     }
     show();
     m_services.application.ShowMainForm = true;
+}
+
+// At logon desktops often start their autostart programs before the panel
+// that holds the notification area. A hidden start waits for one a while;
+// hidden with none there would be no way back to the program, so after the
+// wait the window shows instead.
+void TFormMain::waitForNotificationArea() {
+    m_notificationAreaWait = new QTimer(this);
+    m_notificationAreaWait->setObjectName(QStringLiteral("notificationAreaWait"));
+    m_notificationAreaWait->setSingleShot(true);
+    m_notificationAreaWait->setInterval(m_services.trayWaitMs);
+    connect(m_notificationAreaWait, &QTimer::timeout, this,
+            guarded("notificationAreaWaitEnded", &TFormMain::notificationAreaWaitEnded));
+    m_notificationAreaWait->start();
+    m_services.tray.NotifyWhenAvailable();
+}
+
+void TFormMain::notificationAreaWaitEnded() {
+    if (m_shuttingDown || m_services.tray.IsAvailable()) {
+        return;
+    }
+    show();
+    m_services.application.ShowMainForm = true;
+    sayNoNotificationArea();
+}
+
+void TFormMain::sayNoNotificationArea() {
+    StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
+    m_services.tray.NotifyWhenAvailable();
+}
+
+// The icon shows there by itself; the window stays as it is, and the text
+// that said there was no notification area goes.
+void TFormMain::notificationAreaAppeared() {
+    if (m_notificationAreaWait != nullptr) {
+        m_notificationAreaWait->stop();
+    }
+    if (StatusBar1->SimpleText() == QLatin1String(NoNotificationAreaText)) {
+        StatusBar1->setSimpleText(QString());
+    }
 }
 
 bool TFormMain::event(QEvent* e) {

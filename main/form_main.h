@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/services.h"
+#include "platform/clock/clock.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
 
@@ -28,10 +29,12 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace horavane {
 
 class ClassicTimer;
+class SleepCountingTimer;
 class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
@@ -121,7 +124,7 @@ public:
     QAction* EditPaste1 = nullptr;
 
     ClassicTimer* Timer1 = nullptr;
-    ClassicTimer* Timer2 = nullptr;
+    SleepCountingTimer* Timer2 = nullptr;
     QPointer<TDaytimeClient> DaytimeClient1;
 
     // Window.
@@ -132,6 +135,8 @@ public:
     void Button2Click();
     void About1Click();
     void ShowTime();
+    // Now, as the window shows it: in the chosen zone once one is chosen.
+    LocalTime ShownTime();
     // Connection feedback.
     void DaytimeClient1Connect();
     void DaytimeClient1Disconnect();
@@ -201,10 +206,18 @@ private:
     QRect availableGeometry() const;
     // Centred in the screen's available area, title bar included.
     void placeOnScreen();
+    void waitForNotificationArea();
+    void notificationAreaWaitEnded();
+    void notificationAreaAppeared();
+    void sayNoNotificationArea();
     WaitEnd waitForServersTurn(const std::string& host);
     void reportClockOffset(std::int64_t offBy);
     void showFromTray();
     void runShutDownSequence();
+    void storeModeWithLogonEntry(bool daily);
+    // Chooses the mode the stored settings (or a logon start) name; its
+    // handler then knows the choice is not the user's.
+    void chooseStoredMode(bool daily);
     WaitEnd reportUnusableSettingsFile();
     // A save that could not write the settings file: its message goes to
     // the user once in a run (raised from here), later ones only to the
@@ -240,11 +253,14 @@ private:
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
+    bool m_modeFromStore = false;
     bool m_setTimeRunning = false;
     bool m_shuttingDown = false;
     // The shut-down sequence is on the stack (its save box may be open).
     bool m_shutDownRunning = false;
     bool m_closingForShutDown = false;
+    // A hidden start's wait for a notification area, while one runs.
+    QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
     // When the last query to each server (by host name) ended, on the

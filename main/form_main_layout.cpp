@@ -4,11 +4,13 @@
 #include "main/history.h"
 #include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "platform/clock/boot_clock.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/screen_reader.h"
+#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,7 +282,16 @@ void TFormMain::buildLayout() {
 
     Timer1 = new ClassicTimer(1000, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer2 = new ClassicTimer(m_services.firstDailyTickMs, this);
+    // The daily timer counts the time the machine sleeps: "24 hours" is a
+    // day of the wall clock, and a look that fell due during sleep runs at
+    // resume.
+    if (m_services.dailyClock != nullptr) {
+        Timer2 = new SleepCountingTimer(m_services.firstDailyTickMs, *m_services.dailyClock, this);
+    } else {
+        auto* clock = new BootClock();
+        Timer2 = new SleepCountingTimer(m_services.firstDailyTickMs, *clock, this);
+        clock->setParent(Timer2); // gone after the timer that uses it
+    }
     Timer2->setObjectName(QStringLiteral("Timer2"));
 }
 

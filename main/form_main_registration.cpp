@@ -5,9 +5,11 @@
 #include "platform/errors.h"
 #include "platform/int_text.h"
 #include "platform/registry/autostart_entry.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/registry_hive.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/utf8.h"
+
+#include <QRadioButton>
 
 namespace horavane {
 
@@ -50,21 +52,60 @@ void TFormMain::PutInRegistry() {
                         "UTF-8. Move Horavane to a folder whose name is valid UTF-8 and choose "
                         "\"Once a day\" again.");
     }
-    TRegistry registry(m_services.hive);
-    if (!registry.OpenKey(RunKey, true)) {
-        return;
-    }
-    registry.WriteString(EntryName, LogonCommandLine());
-    registry.CloseKey();
+    storeModeWithLogonEntry(true);
 }
 
 void TFormMain::TakeOutOfRegistry() {
-    TRegistry registry(m_services.hive);
-    if (!registry.OpenKey(RunKey, true)) {
+    storeModeWithLogonEntry(false);
+}
+
+// The stored mode and the logon entry change together, in one unit, when the
+// mode is chosen: whatever ends the program afterwards (a logout, a crash, a
+// display that goes away), the next start finds the mode the user chose and
+// a logon entry that agrees with it.
+void TFormMain::storeModeWithLogonEntry(bool daily) {
+    using Session = RegistryHive::Session;
+    using Result = RegistryHive::WriteResult;
+    Session unit(m_services.hive, Session::Mode::Write);
+    if (!unit.KeyExists(RunKey) && !unit.CreateKey(RunKey)) {
+        return; // the Run key cannot be opened: nothing is written or said
+    }
+    const std::string mode = daily ? "true" : "false";
+    const std::string modeKey = std::string(SettingsKey) + "\\" + SettingsSection;
+    if (unit.WriteValue(modeKey, "Daily", RegistryHive::REG_SZ, mode + '\0') != Result::Written) {
+        unit.Rollback();
+        if (daily) {
+            throw ERegistryException("Failed to set data for 'Horavane'");
+        }
         return;
     }
-    (void)registry.DeleteValue(EntryName);
-    registry.CloseKey();
+    if (daily) {
+        // Only the user's own choice in the window switches an entry on that
+        // the desktop's startup settings switched off; a start that applies
+        // the stored mode leaves that choice alone.
+        const AutostartSwitch entrySwitch =
+            m_modeFromStore ? AutostartSwitch::Keep : AutostartSwitch::On;
+        std::string data = LogonCommandLine();
+        data.push_back('\0');
+        if (unit.WriteValue(RunKey, EntryName, RegistryHive::REG_SZ, data, entrySwitch) !=
+                Result::Written ||
+            !unit.Commit()) {
+            unit.Rollback();
+            throw ERegistryException("Failed to set data for '" + std::string(EntryName) + "'");
+        }
+    } else if (unit.DeleteValue(RunKey, EntryName) != Result::Written || !unit.Commit()) {
+        // Whether an entry existed is not examined; one that cannot be
+        // removed keeps the stored mode with it.
+        unit.Rollback();
+        return;
+    }
+    History.Daily = mode;
+}
+
+void TFormMain::chooseStoredMode(bool daily) {
+    m_modeFromStore = true;
+    (daily ? RadioButton1 : RadioButton2)->setChecked(true);
+    m_modeFromStore = false;
 }
 
 } // namespace horavane

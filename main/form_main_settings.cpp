@@ -22,8 +22,8 @@ namespace horavane {
 
 namespace {
 
-constexpr const char* StoreName = "HORAVANE.INI";
-constexpr const char* Section = "All";
+constexpr const char* StoreName = SettingsKey;
+constexpr const char* Section = SettingsSection;
 
 std::string text(const QString& s) {
     return s.toStdString();
@@ -195,13 +195,7 @@ void TFormMain::FormActivate() {
     });
     apply("DST", [&] { CheckBox1->setChecked(History.DST == "true"); });
     // Choosing a button runs its handler only when it was not chosen before.
-    apply("Daily", [&] {
-        if (History.Daily == "true") {
-            RadioButton1->setChecked(true);
-        } else {
-            RadioButton2->setChecked(true);
-        }
-    });
+    apply("Daily", [&] { chooseStoredMode(History.Daily == "true"); });
     apply("LastSet", [&] { Label4->setText(qtext(History.LastSet)); });
     File1->menuAction()->setEnabled(true);
     for (QAction* item : {ShutDown3, Undo1, Cut1, Copy1, Paste1}) {

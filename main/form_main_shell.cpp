@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,9 +26,10 @@ void TFormMain::Timer2Timer() {
     SchedulerInputs in;
     in.dailyChosen = RadioButton1->isChecked();
     in.active = autoSetActive != 0;
-    // Today's mark from the clock itself: the clock display runs once a day
-    // while the window is hidden, so its mark may be a day behind.
-    History.TodayDayMark = TodayDayMark(m_services.clock.GetLocalTime());
+    // Today's mark from the clock itself, as the window tells the date: the
+    // clock display runs once a day while the window is hidden, so its mark
+    // may be a day behind.
+    History.TodayDayMark = TodayDayMark(ShownTime());
     in.todayMark = History.TodayDayMark;
     in.lastSetMark = History.LastSetDayMark;
     const SchedulerStep step = NextSchedulerStep(in, [this] {
@@ -51,7 +53,7 @@ void TFormMain::Button4Click() {
     SetHistory();
     if (!m_services.tray.IsAvailable()) {
         // No notification area to come back from: the window stays.
-        StatusBar1->setSimpleText(QString::fromLatin1(NoNotificationAreaText));
+        sayNoNotificationArea();
         return;
     }
     Timer1->setInterval(86400000);

@@ -242,9 +242,24 @@ void TFormMain::About1Click() {
 }
 
 void TFormMain::ShowTime() {
-    const LocalTime now = m_services.clock.GetLocalTime();
+    const LocalTime now = ShownTime();
     Label3->setText(QString::fromStdString(ClockText(now)));
     History.TodayDayMark = TodayDayMark(now);
+}
+
+// The window speaks one zone: once a zone is chosen, the clock shows the
+// machine's time in that zone and its daylight rule, the conversion the
+// last-set text gets, and "today" is that zone's date, so the day marks
+// compare dates of one zone. Before a zone is chosen the clock is the
+// machine's own.
+LocalTime TFormMain::ShownTime() {
+    const int zone = ComboBox1->currentIndex();
+    if (zone < 0 || zone >= static_cast<int>(TimeZoneChoice.size())) {
+        return m_services.clock.GetLocalTime();
+    }
+    return ZoneTime(m_services.clock.NowMicros(),
+                    TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours,
+                    CheckBox1->isChecked());
 }
 
 } // namespace horavane

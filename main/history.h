@@ -9,6 +9,11 @@ namespace horavane {
 // daytime protocol on port 13.
 inline constexpr const char* DefaultHost = "time.nist.gov";
 
+// Where the settings are stored: a key under the hive's root and its one
+// section.
+inline constexpr const char* SettingsKey = "HORAVANE.INI";
+inline constexpr const char* SettingsSection = "All";
+
 // Every setting as text, as the settings store keeps it, plus the two day
 // marks the daily setter compares (never stored). One record per process.
 struct THistory {

@@ -60,6 +60,27 @@ int lastSunday(int year, int month) {
     return last - DayOfWeek(year, month, last);
 }
 
+// The zone's hour and date for a UTC date and hour, then the hour of
+// daylight saving, decided on the zone's standard time.
+Moment intoZone(Moment m, int minute, int offsetHours, bool daylightSaving) {
+    m.hour += offsetHours;
+    if (m.hour < 0) {
+        m.hour += 24;
+        previousDay(m);
+    } else if (m.hour > 23) {
+        m.hour -= 24;
+        nextDay(m);
+    }
+    if (daylightSaving && UsDaylightSavingApplies(m.year, m.month, m.day, m.hour, minute)) {
+        ++m.hour;
+        if (m.hour == 24) {
+            m.hour = 0;
+            nextDay(m);
+        }
+    }
+    return m;
+}
+
 } // namespace
 
 bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute) {
@@ -118,24 +139,39 @@ std::int64_t ReplyInstantMicros(const DaytimeReply& reply) {
     return micros;
 }
 
+LocalTime ZoneTime(std::int64_t utcMicros, int offsetHours, bool daylightSaving) {
+    // Whole seconds and the milliseconds within, rounded towards the past.
+    std::int64_t seconds = utcMicros / 1000000;
+    std::int64_t micros = utcMicros % 1000000;
+    if (micros < 0) {
+        micros += 1000000;
+        --seconds;
+    }
+    std::int64_t days = seconds / 86400;
+    std::int64_t inDay = seconds % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    Moment m{0, 0, 0, static_cast<int>(inDay / 3600)};
+    CivilFromDays(days, m.year, m.month, m.day);
+    const int minute = static_cast<int>(inDay / 60 % 60);
+    m = intoZone(m, minute, offsetHours, daylightSaving);
+    LocalTime t;
+    t.year = m.year;
+    t.month = m.month;
+    t.day = m.day;
+    t.hour = m.hour;
+    t.minute = minute;
+    t.second = static_cast<int>(inDay % 60);
+    t.milliseconds = static_cast<int>(micros / 1000);
+    return t;
+}
+
 ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool daylightSaving) {
     const ReplyFields& f = reply.fields;
-    Moment m{f.year, f.month, f.day, f.hour + offsetHours};
-    if (m.hour < 0) {
-        m.hour += 24;
-        previousDay(m);
-    } else if (m.hour > 23) {
-        m.hour -= 24;
-        nextDay(m);
-    }
-
-    if (daylightSaving && UsDaylightSavingApplies(m.year, m.month, m.day, m.hour, f.minute)) {
-        ++m.hour;
-        if (m.hour == 24) {
-            m.hour = 0;
-            nextDay(m);
-        }
-    }
+    const Moment m =
+        intoZone(Moment{f.year, f.month, f.day, f.hour}, f.minute, offsetHours, daylightSaving);
 
     ServerTime result;
     result.year = m.year;

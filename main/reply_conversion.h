@@ -2,6 +2,7 @@
 
 #include "main/daytime_reply.h"
 #include "platform/clock/calendar.h"
+#include "platform/clock/clock.h"
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,11 @@ std::int64_t ReplyInstantMicros(const DaytimeReply& reply);
 // integer, and Exception for a reply that cannot be trusted.
 ServerTime ConvertReply(std::string_view reply, int offsetHours, bool daylightSaving);
 std::int64_t ReplyInstantMicros(std::string_view reply);
+
+// An instant as a zone `offsetHours` from UTC shows it, with an hour of US
+// daylight saving when `daylightSaving` is set and the date falls inside it:
+// the conversion ConvertReply applies to a reply.
+LocalTime ZoneTime(std::int64_t utcMicros, int offsetHours, bool daylightSaving);
 
 // Whether US daylight saving applies at this standard-time moment, by the
 // rule in force for the year.

@@ -11,6 +11,7 @@ class Dialogs;
 class HostResolver;
 class MonotonicClock;
 class RegistryHive;
+class SleepCountingClock;
 class TApplication;
 class TrayShell;
 class UrlOpener;
@@ -38,6 +39,12 @@ struct Services {
     // Called with each handler's name as the guard runs it (diagnostics and
     // tests); may be empty.
     std::function<void(const char*)> trace;
+    // The clock the daily timer counts on, which goes on while the machine
+    // sleeps; the machine's boot-time clock when none is given.
+    SleepCountingClock* dailyClock = nullptr;
+    // How long a hidden start waits for a notification area before it shows
+    // its window; 30 seconds but in the tests.
+    int trayWaitMs = 30000;
 };
 
 } // namespace horavane

@@ -3,6 +3,7 @@
 #include "platform/registry/config_home.h"
 
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,99 @@ bool plainFileName(const std::string& name) {
 
 std::string entryPath(const std::string& folder, const std::string& valueName) {
     return folder + "/" + valueName + ".desktop";
+}
+
+constexpr const char* AutostartComment = "Set the computer's clock from an Internet time server";
+constexpr const char* AutostartIcon = "horavane";
+constexpr const char* GnomeSwitchKey = "X-GNOME-Autostart-enabled";
+constexpr const char* MateSwitchKey = "X-MATE-Autostart-enabled";
+
+// An entry the program writes is a few hundred bytes; a file far larger is
+// not one to merge into.
+constexpr std::size_t MaxEntrySize = 64 * 1024;
+
+// The file's bytes; nothing when it does not exist, cannot be read or is too
+// large to be an entry.
+std::optional<std::string> readBounded(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MaxEntrySize) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The lines of a file; a last line without its line break counts as one.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool blank(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+bool isGroupHeader(const std::string& line) {
+    return !line.empty() && line.front() == '[';
+}
+
+// The key of a "Key=Value" line (blanks before the '=' do not count); empty
+// for comments, blank lines and lines without '='.
+std::string keyOf(const std::string& line) {
+    if (line.empty() || line.front() == '#') {
+        return {};
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+        return {};
+    }
+    const std::size_t last = line.find_last_not_of(" \t", equals == 0 ? 0 : equals - 1);
+    return equals == 0 || last == std::string::npos ? std::string() : line.substr(0, last + 1);
+}
+
+// The line of the "[Desktop Entry]" header, which must be the file's first
+// group; lines.size() when there is none.
+std::size_t desktopEntryGroup(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isGroupHeader(lines[i])) {
+            return lines[i] == "[Desktop Entry]" ? i : lines.size();
+        }
+        if (!blank(lines[i]) && lines[i].front() != '#') {
+            return lines.size(); // a key outside any group: not an entry
+        }
+    }
+    return lines.size();
 }
 
 } // namespace
@@ -132,7 +226,9 @@ std::optional<std::string> DesktopExecValue(const std::vector<std::string>& argu
 }
 
 std::optional<std::string> AutostartEntryText(const std::string& valueName,
-                                              const std::string& commandLine) {
+                                              const std::string& commandLine,
+                                              const std::optional<std::string>& existing,
+                                              AutostartSwitch autostartSwitch) {
     if (!plainFileName(valueName)) {
         return std::nullopt;
     }
@@ -140,20 +236,93 @@ std::optional<std::string> AutostartEntryText(const std::string& valueName,
     if (!exec) {
         return std::nullopt;
     }
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           valueName + "\nExec=" + *exec +
-           "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+    // The keys the program owns, in the order a new file lists them. The
+    // Comment and the Icon are those of the program's menu entry; desktops
+    // show them in their startup settings. KDE and LXQt start an entry that
+    // asks for it after the panel, so the icon finds its notification area.
+    const std::vector<std::pair<std::string, std::string>> owned = {
+        {"Type", "Application"},
+        {"Name", valueName},
+        {"Comment", AutostartComment},
+        {"Icon", AutostartIcon},
+        {"Exec", *exec},
+        {"Terminal", "false"},
+        {GnomeSwitchKey, "true"},
+        {"X-KDE-autostart-after", "panel"},
+        {"X-LXQt-Need-Tray", "true"},
+    };
+    const bool on = autostartSwitch == AutostartSwitch::On;
+
+    std::vector<std::string> lines = linesOf(existing.value_or(std::string()));
+    std::size_t group = desktopEntryGroup(lines);
+    if (group == lines.size()) {
+        // Nothing there, or nothing a desktop would read as an entry.
+        lines = {"[Desktop Entry]"};
+        group = 0;
+    }
+    std::size_t end = group + 1;
+    while (end < lines.size() && !isGroupHeader(lines[end])) {
+        ++end;
+    }
+
+    std::vector<std::string> kept(lines.begin(), lines.begin() + static_cast<long>(group) + 1);
+    std::vector<bool> seen(owned.size(), false);
+    bool mateSeen = false;
+    for (std::size_t i = group + 1; i < end; ++i) {
+        const std::string& line = lines[i];
+        const std::string key = keyOf(line);
+        const auto mine = std::find_if(owned.begin(), owned.end(),
+                                       [&key](const auto& kv) { return kv.first == key; });
+        if (mine != owned.end()) {
+            const auto at = static_cast<std::size_t>(mine - owned.begin());
+            if (seen[at]) {
+                continue; // a key twice is no valid entry; the first one counts
+            }
+            seen[at] = true;
+            const bool userSwitch = key == GnomeSwitchKey && !on;
+            kept.push_back(userSwitch ? line : mine->first + "=" + mine->second);
+        } else if (key == "Hidden" && on) {
+            continue; // Hidden=true would keep the entry from starting
+        } else if (key == MateSwitchKey && on) {
+            if (!mateSeen) {
+                kept.push_back(key + "=true");
+            }
+            mateSeen = true;
+        } else {
+            kept.push_back(line);
+        }
+    }
+    // Keys missing from the group follow its last line that is not blank.
+    std::size_t insertAt = kept.size();
+    while (insertAt > group + 1 && blank(kept[insertAt - 1])) {
+        --insertAt;
+    }
+    std::vector<std::string> missing;
+    for (std::size_t k = 0; k < owned.size(); ++k) {
+        if (!seen[k]) {
+            missing.push_back(owned[k].first + "=" + owned[k].second);
+        }
+    }
+    kept.insert(kept.begin() + static_cast<long>(insertAt), missing.begin(), missing.end());
+    kept.insert(kept.end(), lines.begin() + static_cast<long>(end), lines.end());
+
+    std::string text;
+    for (const std::string& line : kept) {
+        text.append(line).append("\n");
+    }
+    return text;
 }
 
 bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
-                         const std::string& commandLine) {
-    const auto text = AutostartEntryText(valueName, commandLine);
+                         const std::string& commandLine, AutostartSwitch autostartSwitch) {
+    const std::optional<std::string> existing =
+        plainFileName(valueName) ? readBounded(entryPath(folder, valueName)) : std::nullopt;
+    const auto text = AutostartEntryText(valueName, commandLine, existing, autostartSwitch);
     if (!text) {
         return false;
+    }
+    if (existing && *existing == *text) {
+        return true; // up to date: the file and its time stamp stay as they are
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -27,15 +27,31 @@ std::vector<std::string> RunCommandLineArguments(const std::string& commandLine)
 // break, text that is not UTF-8) or no arguments at all.
 std::optional<std::string> DesktopExecValue(const std::vector<std::string>& arguments);
 
+// What a write does with the switch the desktop's startup settings keep in
+// the entry when the user turns it off there (Hidden=true,
+// X-GNOME-Autostart-enabled=false, X-MATE-Autostart-enabled=false).
+enum class AutostartSwitch {
+    Keep, // as the user or the desktop left it
+    On,   // on: the user has just chosen, in the program, to start at logon
+};
+
 // The whole file for a Run value; nothing when it cannot be written safely
 // (see DesktopExecValue, and value names that are no plain file name).
-std::optional<std::string> AutostartEntryText(const std::string& valueName,
-                                              const std::string& commandLine);
+// `existing` is the file as it stands, if there is one: the keys the program
+// owns are brought up to date in it and everything else stays as it stands,
+// the switch as `autostartSwitch` says. An existing file that is no Desktop
+// Entry is replaced.
+std::optional<std::string>
+AutostartEntryText(const std::string& valueName, const std::string& commandLine,
+                   const std::optional<std::string>& existing = {},
+                   AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
 
-// Writes <folder>/<valueName>.desktop atomically (a temporary file renamed
-// into place); false when refused or the file cannot be written.
+// Brings <folder>/<valueName>.desktop up to date (AutostartEntryText) and
+// writes it atomically (a temporary file renamed into place), only when its
+// bytes would change; false when refused or the file cannot be written.
 bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
-                         const std::string& commandLine);
+                         const std::string& commandLine,
+                         AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
 // Removes it; false only when it exists and cannot be removed.
 bool RemoveAutostartEntry(const std::string& folder, const std::string& valueName);
 

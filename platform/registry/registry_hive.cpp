@@ -386,7 +386,8 @@ std::optional<RegistryHive::Value> RegistryHive::Session::ReadValue(const std::s
 
 RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& keyPath,
                                                             const std::string& name, int type,
-                                                            const std::string& data) {
+                                                            const std::string& data,
+                                                            AutostartSwitch autostartSwitch) {
     const std::string key = normalizeKey(keyPath);
     return m_impl->unit([&](int& rc) {
         rc = m_impl->createKey(key);
@@ -414,7 +415,7 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         // always agree.
         if (m_impl->mirrored(key)) {
             if (!WriteAutostartEntry(m_impl->autostartFolder, name,
-                                     data.substr(0, data.find('\0')))) {
+                                     data.substr(0, data.find('\0')), autostartSwitch)) {
                 return WriteResult::ValueFailed;
             }
             // The same value under another letter case had a file of its own.
@@ -461,6 +462,14 @@ bool RegistryHive::Session::Commit() {
     }
     exec(m_impl->db.get(), "ROLLBACK");
     return false;
+}
+
+void RegistryHive::Session::Rollback() {
+    if (!m_impl->inTransaction) {
+        return;
+    }
+    m_impl->inTransaction = false;
+    exec(m_impl->db.get(), "ROLLBACK");
 }
 
 RegistryHive::RegistryHive(std::string path, std::string autostartFolder)

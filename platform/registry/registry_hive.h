@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry/autostart_entry.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,13 +73,18 @@ public:
         // for a value that exists but cannot be read.
         std::optional<Value> ReadValue(const std::string& keyPath, const std::string& name);
         // Each value is written whole or not at all; what was written before
-        // a failure stays.
+        // a failure stays. A value of the Run key brings its autostart entry
+        // up to date, with the desktop's switch for it as `autostartSwitch`
+        // says.
         WriteResult WriteValue(const std::string& keyPath, const std::string& name, int type,
-                               const std::string& data);
+                               const std::string& data,
+                               AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
         // Removing a value that does not exist is no error.
         WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
         // Ends the transaction; false when the commit failed.
         bool Commit();
+        // Ends the transaction with nothing of it written.
+        void Rollback();
 
     private:
         struct Impl;

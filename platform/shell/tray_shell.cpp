@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +22,7 @@ void NotifyIconData::setTip(const char* tip) {
 QtTrayShell::QtTrayShell() = default;
 
 QtTrayShell::~QtTrayShell() {
+    delete m_watch;
     delete m_icon;
 }
 
@@ -68,36 +70,60 @@ bool QtTrayShell::Shell_NotifyIcon(int command, const NotifyIconData& data) {
     }
 }
 
-void QtTrayShell::deliver(int reason) {
-    if (!OnMessage || m_callbackMessage == 0) {
-        return;
-    }
-    // The shell reports the button's release: a click is a left release, a
-    // right click a right release. A double click arrives as its two clicks;
-    // Qt's extra double-click notice is passed on as what it is.
-    std::uint32_t mouse = 0;
+std::vector<std::uint32_t> TrayMouseMessages(int reason) {
+    // The shell reports a button's release: a click is a left release, a
+    // right click a right release. Qt reports the press instead (on X11), and
+    // a double click as that press and then one double-click notice, so the
+    // notice stands for the second click: the shell's notice, then its
+    // release.
     switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
     case QSystemTrayIcon::Trigger:
-        mouse = WM_LBUTTONUP;
-        break;
+        return {WM_LBUTTONUP};
     case QSystemTrayIcon::Context:
-        mouse = WM_RBUTTONUP;
-        break;
+        return {WM_RBUTTONUP};
     case QSystemTrayIcon::DoubleClick:
-        mouse = WM_LBUTTONDBLCLK;
-        break;
+        return {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
     case QSystemTrayIcon::MiddleClick:
-        mouse = WM_MBUTTONUP;
-        break;
+        return {WM_MBUTTONUP};
     default:
-        return;
+        return {};
     }
-    TMessage message{m_callbackMessage, m_id, static_cast<std::intptr_t>(mouse)};
-    OnMessage(message);
+}
+
+void QtTrayShell::deliver(int reason) {
+    for (const std::uint32_t mouse : TrayMouseMessages(reason)) {
+        if (!OnMessage || m_callbackMessage == 0) {
+            return; // the icon may be gone after a message
+        }
+        TMessage message{m_callbackMessage, m_id, static_cast<std::intptr_t>(mouse)};
+        OnMessage(message);
+    }
 }
 
 bool QtTrayShell::IsAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTrayShell::NotifyWhenAvailable() {
+    if (m_watch == nullptr) {
+        // Qt tells no one when a notification area appears; it docks its
+        // icons by itself then. A look once a second costs one question to
+        // the display, and runs only while an area is awaited.
+        m_watch = new QTimer();
+        m_watch->setInterval(1000);
+        QObject::connect(m_watch, &QTimer::timeout, m_watch, [this] {
+            if (!IsAvailable()) {
+                return;
+            }
+            m_watch->stop();
+            if (OnAvailable) {
+                OnAvailable();
+            }
+        });
+    }
+    if (!m_watch->isActive()) {
+        m_watch->start();
+    }
 }
 
 bool QtTrayShell::GetCursorPos(QPoint& at) const {

@@ -4,9 +4,11 @@
 #include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace horavane {
 
@@ -32,6 +34,10 @@ inline constexpr std::uint32_t WM_LBUTTONUP = 0x202;
 inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x203;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x205;
 inline constexpr std::uint32_t WM_MBUTTONUP = 0x208;
+
+// The mouse messages the shell reports for what Qt reports on the icon (a
+// QSystemTrayIcon::ActivationReason), in order; none for the others.
+std::vector<std::uint32_t> TrayMouseMessages(int reason);
 
 // The notification-area record in its 488-byte form: the fields the program
 // fills; the tip buffer holds 127 characters and the terminating zero.
@@ -61,6 +67,11 @@ public:
     virtual bool Shell_NotifyIcon(int command, const NotifyIconData& data) = 0;
     // Whether the desktop has a notification area at all.
     virtual bool IsAvailable() const = 0;
+    // Calls OnAvailable once, from the event loop, when the desktop has a
+    // notification area: soon when it has one now, else once one appears
+    // (a panel that starts after the program). An icon already added shows
+    // in it by itself.
+    virtual void NotifyWhenAvailable() = 0;
     // The cursor's position on the screen; false when the platform cannot
     // tell (Wayland, no screen under it).
     virtual bool GetCursorPos(QPoint& at) const = 0;
@@ -70,6 +81,7 @@ public:
     virtual void ShowMessage(const QString& title, const QString& text) = 0;
 
     std::function<void(TMessage&)> OnMessage;
+    std::function<void()> OnAvailable;
 };
 
 // The real notification area, over QSystemTrayIcon.
@@ -82,6 +94,7 @@ public:
 
     bool Shell_NotifyIcon(int command, const NotifyIconData& data) override;
     bool IsAvailable() const override;
+    void NotifyWhenAvailable() override;
     bool GetCursorPos(QPoint& at) const override;
     void PopupMenu(QMenu& menu, const QPoint& at) override;
     void ShowMessage(const QString& title, const QString& text) override;
@@ -90,6 +103,8 @@ private:
     void deliver(int reason);
 
     QSystemTrayIcon* m_icon = nullptr;
+    // Looks for a notification area while one is awaited.
+    QTimer* m_watch = nullptr;
     std::uint32_t m_callbackMessage = 0;
     std::uint32_t m_id = 0;
 };

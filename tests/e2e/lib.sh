@@ -196,3 +196,42 @@ wait_exit() {
   code=0
   wait "$pid" || code=$?
 }
+
+# Waits until a command succeeds; fails after `seconds`.
+#   wait_until <seconds> <what, for the failure> <command...>
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$what: not within ${seconds}s"
+}
+
+# The program's tray icon: a window of its class inside trayer's panel.
+tray_icon_window() {
+  xwininfo -root -tree | awk '
+    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
+    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
+    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
+}
+tray_icon_shown() { [ -n "$(tray_icon_window)" ]; }
+
+# Whether the status bar (the window's bottom line) shows any text: its
+# pixels are then not all one colour.
+status_bar_text_shown() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from Xlib import X, display
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+g = w.get_geometry()
+# The middle rows of the 19-pixel bar, clear of the window's edges.
+image = w.get_image(6, g.height - 15, g.width - 12, 11, X.ZPixmap, 0xffffffff)
+step = 4 if len(image.data) >= (g.width - 12) * 11 * 4 else 3
+pixels = {image.data[i:i + step] for i in range(0, len(image.data), step)}
+sys.exit(0 if len(pixels) > 1 else 1)
+PY
+}
+status_bar_blank() { ! status_bar_text_shown "$1"; }

@@ -32,12 +32,13 @@ echo "autostart entry: $(grep '^Exec=' "$entry")"
 kill "$app"
 wait "$app" 2>/dev/null || true
 
-# A desktop with no notification area: the hidden start shows its window.
+# A desktop with no notification area: the hidden start shows its window
+# (after a wait for a panel, shortened here).
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 wait 2>/dev/null || true
 pids=()
 start_display
-"$horavane" -HITHERE > "$work/hidden.log" 2>&1 &
+HORAVANE_TEST_TRAY_WAIT_MS=1000 "$horavane" -HITHERE > "$work/hidden.log" 2>&1 &
 pids+=($!)
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1)
 [ -n "$window" ] || { cat "$work/hidden.log"; echo "hidden start without a tray: no window"; exit 1; }

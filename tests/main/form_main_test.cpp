@@ -4,6 +4,7 @@
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
+#include "platform/ui/sleep_counting_timer.h"
 #include "support/form_fixture.h"
 
 #include <QAccessible>

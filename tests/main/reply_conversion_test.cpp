@@ -354,6 +354,40 @@ TEST(Calendar, DayOfWeekAndLeapYears) {
     EXPECT_FALSE(IsLeapYear(2001));
 }
 
+// The live clock in a chosen zone is the conversion a reply of the same
+// instant gets, to the second, across midnight, month and year ends and the
+// daylight saving changes.
+TEST(ReplyConversionTest, AnInstantInTheChosenZoneReadsAsTheReplyOfThatInstant) {
+    const struct {
+        const char* date; // yy-mm-dd, UTC
+        const char* time;
+    } instants[] = {
+        {"26-01-15", "04:59:59"}, {"26-01-15", "05:00:00"}, {"26-01-01", "03:30:00"},
+        {"26-03-01", "07:59:59"}, {"24-03-01", "07:59:59"}, {"26-03-08", "09:59:59"},
+        {"26-03-08", "10:00:00"}, {"26-11-01", "08:59:59"}, {"26-11-01", "09:00:00"},
+        {"26-07-16", "23:30:17"}, {"26-12-31", "23:59:59"},
+    };
+    for (const auto& at : instants) {
+        const std::string reply = nist(at.date, at.time);
+        const std::int64_t instant = ReplyInstantMicros(reply) + 250000;
+        for (const int offset : {Atlantic, Eastern, Pacific, -10}) {
+            for (const bool dst : {false, true}) {
+                const ServerTime expected = ConvertReply(reply, offset, dst);
+                const LocalTime got = ZoneTime(instant, offset, dst);
+                const std::string where = std::string(at.date) + " " + at.time + " offset " +
+                                          std::to_string(offset) + (dst ? " dst" : "");
+                EXPECT_EQ(got.year, expected.year) << where;
+                EXPECT_EQ(got.month, expected.month) << where;
+                EXPECT_EQ(got.day, expected.day) << where;
+                EXPECT_EQ(got.hour, expected.hour) << where;
+                EXPECT_EQ(got.minute, expected.minute) << where;
+                EXPECT_EQ(got.second, expected.second) << where;
+                EXPECT_EQ(got.milliseconds, 250) << where;
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace horavane

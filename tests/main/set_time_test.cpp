@@ -1,3 +1,4 @@
+#include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
 #include "support/daytime_server.h"
@@ -110,7 +111,7 @@ TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
 TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
     struct Case {
         const char* zone;
-        const char* clockText; // the machine's local time after the setting
+        const char* clockText; // the machine's own local time after the setting
     };
     const Case cases[] = {
         {"America/New_York", "07/16/2000   10:09:33 PM"},
@@ -124,8 +125,10 @@ TEST_F(SetTimeTest, TheClockGetsTheServersInstantWhateverTheMachinesZone) {
         TFormMain& f = ready(server.port());
         click(f);
         EXPECT_EQ(clock.writes, std::vector<std::int64_t>{replyInstant}) << c.zone;
-        EXPECT_EQ(f.Label3->text().toStdString(), c.clockText) << c.zone;
-        // What the user reads and what is stored follow the chosen zone.
+        EXPECT_EQ(ClockText(clock.GetLocalTime()), c.clockText) << c.zone;
+        // What the user reads and what is stored follow the chosen zone,
+        // the live clock included.
+        EXPECT_EQ(f.Label3->text(), "07/16/2000   9:09:33 PM") << c.zone;
         EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM") << c.zone;
         EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
         EXPECT_EQ(History.LastSetDayMark, "07/16/2000") << c.zone;

@@ -2,6 +2,8 @@
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
 #include "support/read_only.h"
+#include "support/server_time.h"
+#include "support/time_zone.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -329,6 +331,24 @@ TEST_F(SettingsTest, ShowTimeWritesTheClockAndTodaysMark) {
     clock.setNow({2026, 12, 1, 13, 0, 0, 0});
     f.ShowTime();
     EXPECT_EQ(History.TodayDayMark, "12/01/2026");
+}
+
+// Once a zone is chosen the live clock and today's mark are the chosen
+// zone's, whatever the machine's own zone; before that, the machine's.
+TEST_F(SettingsTest, TheClockShowsTheChosenZone) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    TFormMain& f = create();
+    clock.now = UtcMicros(2026, 7, 16, 3, 5, 9);
+    f.ShowTime();
+    EXPECT_EQ(f.Label3->text(), "07/16/2026   5:05:09 AM") << "the machine's zone, summer time";
+    EXPECT_EQ(History.TodayDayMark, "07/16/2026");
+    f.ComboBox1->setCurrentIndex(4); // Pacific
+    f.ShowTime();
+    EXPECT_EQ(f.Label3->text(), "07/15/2026   7:05:09 PM");
+    EXPECT_EQ(History.TodayDayMark, "07/15/2026");
+    f.CheckBox1->setChecked(true);
+    f.ShowTime();
+    EXPECT_EQ(f.Label3->text(), "07/15/2026   8:05:09 PM");
 }
 
 TEST_F(SettingsTest, StoredSizesStayWithinTheScreenAndShowEveryControl) {

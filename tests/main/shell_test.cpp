@@ -1,10 +1,13 @@
 #include "platform/clock/system_clock.h"
 #include "platform/ui/classic_timer.h"
+#include "platform/ui/sleep_counting_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
+#include "support/server_time.h"
+#include "support/time_zone.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,8 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace horavane {
@@ -381,6 +387,110 @@ TEST_F(ShellTest, TheSchedulerTicks) {
     f.Timer2Timer();
     EXPECT_EQ(f.Timer2->Interval(), 3600000);
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing ran";
+}
+
+// The daily timer counts on a clock that goes on while the machine sleeps:
+// with no time awake at all, 15 minutes of it bring the first tick and an
+// hour more the next.
+TEST_F(ShellTest, TheDailyTimerCountsTheTimeTheMachineSleeps) {
+    create();
+    dailyClock.pass(900000 - 1);
+    dailyClock.pass(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("Timer2Timer") == 1; }, 10000));
+    EXPECT_EQ(form->Timer2->Interval(), 3600000);
+    dailyClock.pass(3600000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return traced("Timer2Timer") == 2; }, 10000));
+}
+
+// The reply a server sends at this instant.
+std::string replyAt(std::int64_t utcMicros) {
+    const long long seconds = utcMicros / 1000000;
+    int y = 0;
+    int mo = 0;
+    int d = 0;
+    CivilFromDays(seconds / 86400, y, mo, d);
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", y % 100, mo, d);
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", seconds % 86400 / 3600,
+                  seconds % 3600 / 60, seconds % 60);
+    return Server::NistReply(date, time);
+}
+
+// The calendar day of an instant in a zone this many hours from UTC.
+std::string dayIn(std::int64_t utcMicros, int offsetHours) {
+    const long long seconds = utcMicros / 1000000 + offsetHours * 3600LL;
+    int y = 0;
+    int mo = 0;
+    int d = 0;
+    CivilFromDays(seconds / 86400, y, mo, d);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", mo, d, y);
+    return text;
+}
+
+// Whatever the machine's own zone, the daily mode sets the clock once on each
+// calendar day of the chosen zone, also around either zone's midnight. The
+// scheduler looks every half hour here, more often than it ever does.
+TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
+    if (!InTestSandbox() || !withNetwork(create())) {
+        GTEST_SKIP() << "needs a network interface of its own; runs only in the test sandbox";
+    }
+    form.reset();
+    std::atomic<std::int64_t> serverNow{0};
+    Server server;
+    server.replyWith([&serverNow] { return replyAt(serverNow.load()); });
+    const struct {
+        const char* machine;
+        const char* zone; // the list index
+        bool dst;
+        int shownOffset; // the chosen zone's hours from UTC on these dates
+        std::int64_t start;
+    } cases[] = {
+        {"Europe/Berlin", "1", false, -5, UtcMicros(2026, 1, 14, 20, 0, 0)},       // Eastern
+        {"UTC", "4", false, -8, UtcMicros(2026, 1, 14, 5, 30, 0)},                 // Pacific
+        {"Asia/Tokyo", "6", false, -10, UtcMicros(2026, 1, 14, 9, 45, 0)},         // Hawaii
+        {"America/Los_Angeles", "0", false, -4, UtcMicros(2026, 1, 14, 3, 15, 0)}, // Atlantic
+        {"UTC", "4", true, -7, UtcMicros(2026, 7, 14, 5, 30, 0)}, // Pacific, daylight time
+    };
+    int names = 0;
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.machine) + ", zone " + c.zone;
+        ScopedTimeZone machine(c.machine);
+        QFile::remove(QString::fromStdString(hive.path()));
+        store("Port", std::to_string(server.port()).c_str());
+        store("TimeOut", "5");
+        store("TimeZone", c.zone);
+        store("DST", c.dst ? "true" : "false");
+        store("Daily", "true");
+        clock.writes.clear();
+        clock.now = c.start;
+        TFormMain& f = create();
+        std::map<std::string, int> settings;
+        for (int tick = 0; tick < 3 * 48; ++tick) {
+            // A name of its own for each look, so no query waits for the
+            // server's turn.
+            // (Appended piece by piece: GCC 12 at -O3 warns falsely on
+            // "x" + string.)
+            std::string name(1, 't');
+            name.append(std::to_string(++names)).append(".test");
+            resolver.add(name, "127.0.0.1");
+            f.Edit1->setText(QString::fromStdString(name));
+            serverNow = clock.now;
+            const auto before = clock.writes.size();
+            f.Timer2Timer();
+            settings[dayIn(clock.now, c.shownOffset)] +=
+                static_cast<int>(clock.writes.size() - before);
+            clock.now += 30 * 60 * 1000000LL;
+        }
+        ASSERT_GE(settings.size(), 3u) << what;
+        for (const auto& [day, count] : settings) {
+            EXPECT_EQ(count, 1) << what << ": " << day;
+        }
+        EXPECT_TRUE(dialogs.shown.empty())
+            << what << ": " << dialogs.shown.front().text.toStdString();
+        form.reset();
+    }
 }
 
 // A logon start with the daily settings stored: without the window ever

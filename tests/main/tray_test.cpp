@@ -1,13 +1,18 @@
+#include "platform/registry/autostart_entry.h"
 #include "platform/ui/classic_timer.h"
 #include "support/desktop_exec.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace horavane {
 
@@ -25,6 +30,14 @@ void act(FakeTrayShell& tray, TFormMain& f, const std::string& action) {
         tray.mouse(WM_LBUTTONUP);
         tray.mouse(WM_LBUTTONDBLCLK);
         tray.mouse(WM_LBUTTONUP);
+    } else if (action == "qt double") {
+        // What Qt reports for a double click on X11: the first press, then a
+        // double-click notice.
+        for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+            for (const std::uint32_t message : TrayMouseMessages(reason)) {
+                tray.mouse(message);
+            }
+        }
     } else if (action == "suspend1") {
         f.Suspend1->trigger();
     } else if (action == "suspend2") {
@@ -62,6 +75,12 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         {"left click", {"daily", "left"}, false, "suspended", Suspended, "add+ mod+ mod+"},
         {"two left clicks", {"daily", "left", "left"}, true, "active", "", "add+ mod+ mod+ mod+"},
         {"double click", {"daily", "double"}, true, "active", "", "add+ mod+ mod+ mod+"},
+        {"double click as Qt reports it",
+         {"daily", "qt double"},
+         true,
+         "active",
+         "",
+         "add+ mod+ mod+ mod+"},
         {"Suspend, tray menu",
          {"daily", "suspend1"},
          false,
@@ -211,10 +230,27 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
     EXPECT_TRUE(tray.present) << "the tray steps came first";
-    EXPECT_EQ(HiveInspector(hive.path())
-                  .rows("SELECT count(*) FROM reg_values WHERE name = "
-                        "'Horavane'"),
+    HiveInspector db(hive.path());
+    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
               std::vector<std::string>{"0"});
+    EXPECT_EQ(db.value("Daily"), "<absent>") << "the mode is stored with its entry or not at all";
+}
+
+// The mode is stored the moment it is chosen, together with the logon entry:
+// a program that ends without its shut-down sequence (a logout, a crash)
+// still starts next time in the mode the user chose.
+TEST_F(TrayTest, TheChosenModeIsStoredWithItsLogonEntry) {
+    TFormMain& f = create();
+    HiveInspector db(hive.path());
+    const QString entry = QString::fromStdString(autostartFolder() + "/Horavane.desktop");
+    f.Edit1->setText(QStringLiteral("typed.example"));
+    f.RadioButton1->click();
+    EXPECT_EQ(db.value("Daily"), std::string("true") + '\0');
+    EXPECT_TRUE(QFile::exists(entry));
+    f.RadioButton2->click();
+    EXPECT_EQ(db.value("Daily"), std::string("false") + '\0');
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_EQ(db.value("Host"), "<absent>") << "the other values wait for their save";
 }
 
 TEST_F(TrayTest, AProgramPathThatIsNotUtf8IsRefusedAndTheEntryKept) {
@@ -252,18 +288,102 @@ TEST_F(TrayTest, AProgramPathThatIsNotUtf8IsRefusedAndTheEntryKept) {
               (std::vector<std::string>{"/home/j\xC3\xBCrgen/horavane", "-HITHERE"}));
 }
 
-TEST_F(TrayTest, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
-    tray.available = false;
-    TFormMain& f = create({QStringLiteral("-HITHERE")});
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(application.ShowMainForm);
-    EXPECT_EQ(f.StatusBar1->SimpleText(),
-              "This desktop has no notification area; Horavane keeps its window open");
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
-    form.reset();
+// A user who switched the logon start off in the desktop's startup settings
+// keeps it off through every start in the daily mode; a choice of "Once a
+// day" in the window switches it on again.
+TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
+    const std::string command = "\"/opt/Horavane 2/bin/horavane\" -HITHERE";
+    const std::string path = autostartFolder() + "/Horavane.desktop";
+    std::string text = *AutostartEntryText("Horavane", command);
+    text.replace(text.find("X-GNOME-Autostart-enabled=true"), 30,
+                 "X-GNOME-Autostart-enabled=false");
+    text += "Hidden=true\nX-Other-Program=kept\n";
+    {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        store.WriteString("All", "Daily", "true");
+    }
+    ASSERT_EQ(hive.WriteValue(RunKeyPath, "Horavane", RegistryHive::REG_SZ, command + '\0'),
+              RegistryHive::WriteResult::Written);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
+        TFormMain& f = create(arguments);
+        EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
+        EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
+        EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten unchanged";
+        form.reset();
+        trace.clear();
+    }
+
+    {
+        TRegIniFile store(hive, "HORAVANE.INI");
+        store.WriteString("All", "Daily", "false");
+    }
+    TFormMain& f = create();
+    f.RadioButton1->click();
+    const std::string on = fileText(path);
+    EXPECT_NE(on.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos) << on;
+    EXPECT_EQ(on.find("Hidden="), std::string::npos) << on;
+    EXPECT_NE(on.find("\nX-Other-Program=kept\n"), std::string::npos) << on;
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// At logon the panel often starts after the program: a hidden start waits
+// for a notification area before it shows its window.
+TEST_F(TrayTest, AHiddenStartWaitsForAPanelThatStartsLate) {
+    const QString noArea =
+        QStringLiteral("This desktop has no notification area; Horavane keeps its window open");
+    const auto waiting = [this] {
+        const auto* wait = form->findChild<QTimer*>(QStringLiteral("notificationAreaWait"));
+        return wait != nullptr && wait->isActive();
+    };
+
+    // A notification area from the start: hidden, no wait.
+    TFormMain& at = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(at.isVisible());
+    EXPECT_FALSE(waiting());
+
+    // One that appears within the wait: the icon is there, the window stays
+    // hidden, and nothing is said.
     tray = FakeTrayShell{};
-    TFormMain& hidden = create({QStringLiteral("-HITHERE")});
-    EXPECT_FALSE(hidden.isVisible()) << "with a notification area it stays hidden";
+    tray.available = false;
+    trayWaitMs = 30000;
+    TFormMain& late = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_TRUE(waiting());
+    EXPECT_TRUE(tray.present) << "the icon is added, and shows once the area is there";
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("notificationAreaAppeared") == 1; }));
+    EXPECT_FALSE(waiting()) << "the wait is over: the window never shows";
+    EXPECT_FALSE(late.isVisible());
+    EXPECT_EQ(late.StatusBar1->SimpleText(), "");
+
+    // None within the wait: the window shows and says why; an area that
+    // appears later still takes the text back and leaves the window be.
+    tray = FakeTrayShell{};
+    tray.available = false;
+    trayWaitMs = 50;
+    TFormMain& none = create({QStringLiteral("-HITHERE")});
+    EXPECT_FALSE(none.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&none] { return none.isVisible(); }));
+    EXPECT_TRUE(application.ShowMainForm);
+    EXPECT_EQ(none.StatusBar1->SimpleText(), noArea);
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([&none] { return none.StatusBar1->SimpleText().isEmpty(); }));
+    EXPECT_TRUE(none.isVisible());
+    EXPECT_TRUE(tray.present);
 }
 
 } // namespace

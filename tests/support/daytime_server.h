@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -100,6 +101,12 @@ public:
     LoopbackDaytimeServer& operator=(const LoopbackDaytimeServer&) = delete;
 
     std::uint16_t port() const { return m_port; }
+    // From now on each connection gets what `reply` returns as it is
+    // accepted (called on the server's thread).
+    void replyWith(std::function<std::string()> reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replyFor = std::move(reply);
+    }
     int accepted() const { return m_accepted; }
     // When each connection was accepted.
     std::vector<Clock::time_point> acceptTimes() const {
@@ -125,9 +132,10 @@ private:
                 m_acceptTimes.push_back(Clock::now());
             }
             ++m_accepted;
+            const std::string reply = currentReply();
             switch (m_mode) {
             case Mode::Reply:
-                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 ::close(fd);
                 break;
             case Mode::Silent:
@@ -143,7 +151,7 @@ private:
             case Mode::ReplyAndReset: {
                 const linger abort{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-                (void)!::send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 ::close(fd);
                 break;
             }
@@ -152,6 +160,11 @@ private:
         for (int fd : held) {
             ::close(fd);
         }
+    }
+
+    std::string currentReply() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_replyFor ? m_replyFor() : m_reply;
     }
 
     void sendPieces(int fd) {
@@ -175,6 +188,7 @@ private:
 
     Mode m_mode;
     std::string m_reply;
+    std::function<std::string()> m_replyFor;
     std::vector<std::string> m_pieces;
     std::chrono::milliseconds m_gap{};
     int m_listen = -1;

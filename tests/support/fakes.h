@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
 #include "platform/errors.h"
@@ -8,7 +9,9 @@
 #include "platform/ui/url_opener.h"
 #include "support/printers.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -132,6 +135,47 @@ public:
     std::string refusal; // when set, every write fails with this reason
 };
 
+// A clock that counts sleep, moved on by the test: `pass` moves it as time
+// awake or asleep would (the same to this clock; Qt's timers would not see
+// the sleep). Its wake-up comes from the event loop, once per WakeAt, as the
+// real one's does.
+class FakeSleepClock : public SleepCountingClock {
+public:
+    std::int64_t NowMs() override { return now; }
+    void WakeAt(std::int64_t atMs) override {
+        wakeAt = atMs;
+        schedule();
+    }
+    void Cancel() override { wakeAt = -1; }
+    void pass(std::int64_t ms) {
+        now += ms;
+        schedule();
+    }
+
+    std::int64_t now = 5000000;
+    std::int64_t wakeAt = -1; // -1: no wake-up armed
+
+private:
+    void schedule() {
+        if (wakeAt < 0 || now < wakeAt || m_posted) {
+            return;
+        }
+        m_posted = true;
+        QTimer::singleShot(0, &m_context, [this] {
+            m_posted = false;
+            if (wakeAt >= 0 && now >= wakeAt) {
+                wakeAt = -1;
+                if (OnWake) {
+                    OnWake();
+                }
+            }
+        });
+    }
+
+    QObject m_context;
+    bool m_posted = false;
+};
+
 // A monotonic clock that moves only when the test moves it, so a wait on it
 // ends exactly where the test places it.
 class FakeMonotonicClock : public MonotonicClock {
@@ -180,6 +224,15 @@ public:
         return accepted;
     }
     bool IsAvailable() const override { return available; }
+    void NotifyWhenAvailable() override {
+        awaited = true;
+        tell();
+    }
+    // A panel with a notification area starts.
+    void appear() {
+        available = true;
+        tell();
+    }
     bool GetCursorPos(QPoint& at) const override {
         if (cursorKnown) {
             at = cursor;
@@ -206,10 +259,28 @@ public:
     std::string tip;
     std::vector<Command> commands;
     bool available = true;
+    bool awaited = false; // someone waits to be told of an area
     bool cursorKnown = true;
     QPoint cursor{700, 500};
     std::vector<std::pair<QMenu*, QPoint>> popups;
     std::vector<std::string> messages;
+
+private:
+    // As the real one, from the event loop.
+    void tell() {
+        if (!awaited || !available) {
+            return;
+        }
+        awaited = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (OnAvailable) {
+                    OnAvailable();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 class FakeUrlOpener : public UrlOpener {

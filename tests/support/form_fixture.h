@@ -46,11 +46,10 @@ protected:
         form.reset();
         // The last window's destruction ran the shut-down sequence.
         endedLoopsCleared();
-        form = std::make_unique<TFormMain>(
-            Services{application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive,
-                     tray, programPath, arguments, 900000, [this](const char* name) {
-                         trace.emplace_back(name);
-                     }});
+        form = std::make_unique<TFormMain>(Services{
+            application, dialogs, *clockInUse, *monotonicInUse, resolver, urlOpener, hive, tray,
+            programPath, arguments, 900000, [this](const char* name) { trace.emplace_back(name); },
+            &dailyClock, trayWaitMs});
         // What the first showing has to say comes once the window is up,
         // from the event loop; the program's loop would run it next.
         QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
@@ -86,6 +85,8 @@ protected:
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
     FakeTrayShell tray;
+    FakeSleepClock dailyClock;
+    int trayWaitMs = 30000;
     std::string programPath = "/opt/Horavane 2/bin/horavane";
     TApplication application;
     RegistryHive hive;

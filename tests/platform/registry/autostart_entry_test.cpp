@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace horavane {
 
@@ -55,15 +56,100 @@ TEST(AutostartEntry, AnyPathRunsExactlyThatProgramWithItsOneArgument) {
     }
 }
 
-TEST(AutostartEntry, TheFileIsAnApplicationThatStartsAtLogon) {
+TEST(AutostartEntry, TheFileIsAnApplicationThatStartsAtLogonAfterThePanel) {
     const auto text = AutostartEntryText("Horavane", "\"/usr/bin/horavane\" -HITHERE");
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "[Desktop Entry]\n"
                      "Type=Application\n"
                      "Name=Horavane\n"
+                     "Comment=Set the computer's clock from an Internet time server\n"
+                     "Icon=horavane\n"
                      "Exec=/usr/bin/horavane -HITHERE\n"
                      "Terminal=false\n"
-                     "X-GNOME-Autostart-enabled=true\n");
+                     "X-GNOME-Autostart-enabled=true\n"
+                     "X-KDE-autostart-after=panel\n"
+                     "X-LXQt-Need-Tray=true\n");
+}
+
+// What the desktop, the user or other programs wrote into an existing entry
+// stays; the program's own keys are brought up to date; the desktop's switch
+// changes only when the user switches the entry on in the program.
+TEST(AutostartEntry, AnExistingEntryKeepsWhatOthersWroteIntoIt) {
+    const std::string current = "[Desktop Entry]\n"
+                                "Type=Application\n"
+                                "Name=Horavane\n"
+                                "Name[de]=Horavane (Uhr)\n"
+                                "Comment=Set the computer's clock from an Internet time server\n"
+                                "Icon=horavane\n"
+                                "Exec=/usr/bin/horavane -HITHERE\n"
+                                "Terminal=false\n"
+                                "X-GNOME-Autostart-enabled=false\n"
+                                "X-KDE-autostart-after=panel\n"
+                                "X-LXQt-Need-Tray=true\n"
+                                "Hidden=true\n"
+                                "X-MATE-Autostart-enabled=false\n"
+                                "X-Other-Program=kept\n";
+    const std::string older = "# written by hand\n"
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Horavane\n"
+                              "Exec=/old/place/horavane -HITHERE\n"
+                              "Exec=/older/place/horavane -HITHERE\n"
+                              "Terminal = false\n"
+                              "X-GNOME-Autostart-enabled=false\n"
+                              "X-Other-Program=kept\n"
+                              "\n"
+                              "[X-Other Group]\n"
+                              "Exec=not ours\n";
+    struct Case {
+        const char* what;
+        std::string existing;
+        AutostartSwitch autostartSwitch;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"up to date and switched off: unchanged", current, AutostartSwitch::Keep, current},
+        {"switched on by the user", current, AutostartSwitch::On,
+         "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Horavane\n"
+         "Name[de]=Horavane (Uhr)\n"
+         "Comment=Set the computer's clock from an Internet time server\n"
+         "Icon=horavane\n"
+         "Exec=/usr/bin/horavane -HITHERE\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n"
+         "X-KDE-autostart-after=panel\n"
+         "X-LXQt-Need-Tray=true\n"
+         "X-MATE-Autostart-enabled=true\n"
+         "X-Other-Program=kept\n"},
+        {"an older entry brought up to date, still switched off", older, AutostartSwitch::Keep,
+         "# written by hand\n"
+         "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Horavane\n"
+         "Exec=/usr/bin/horavane -HITHERE\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=false\n"
+         "X-Other-Program=kept\n"
+         "Comment=Set the computer's clock from an Internet time server\n"
+         "Icon=horavane\n"
+         "X-KDE-autostart-after=panel\n"
+         "X-LXQt-Need-Tray=true\n"
+         "\n"
+         "[X-Other Group]\n"
+         "Exec=not ours\n"},
+        {"no Desktop Entry at all: replaced", "Exec=/bin/false\n\x01\x02", AutostartSwitch::Keep,
+         *AutostartEntryText("Horavane", "\"/usr/bin/horavane\" -HITHERE")},
+        {"another group first: replaced", "[X-Other Group]\nHidden=true\n", AutostartSwitch::Keep,
+         *AutostartEntryText("Horavane", "\"/usr/bin/horavane\" -HITHERE")},
+    };
+    for (const auto& c : cases) {
+        const auto text = AutostartEntryText("Horavane", "\"/usr/bin/horavane\" -HITHERE",
+                                             c.existing, c.autostartSwitch);
+        ASSERT_TRUE(text.has_value()) << c.what;
+        EXPECT_EQ(*text, c.expected) << c.what;
+    }
 }
 
 TEST(AutostartEntry, RefusesWhatNoExecLineOrFileNameCanCarry) {
@@ -103,6 +189,35 @@ TEST_F(AutostartMirrorTest, TheRunKeyAndTheAutostartFolderAgree) {
     EXPECT_EQ(hive.DeleteValue(run, "HORAVANE"), W::Written);
     EXPECT_FALSE(exists(entry()));
     EXPECT_EQ(hive.DeleteValue(run, "Horavane"), W::Written) << "absent is no error";
+}
+
+// An entry that is up to date is not written again: the desktop's own file
+// and its time stamp stay as they are.
+TEST_F(AutostartMirrorTest, AnEntryThatIsUpToDateIsNotWrittenAgain) {
+    const std::string moved = "\"/opt/moved/horavane\" -HITHERE";
+    const std::string text =
+        *AutostartEntryText("Horavane", command, std::nullopt, AutostartSwitch::On) +
+        "Hidden=true\n";
+    QDir().mkpath(QString::fromStdString(folder()));
+    {
+        std::ofstream out(entry(), std::ios::binary);
+        out << text;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(entry().c_str(), &before), 0);
+    ASSERT_EQ(hive.WriteValue(run, "Horavane", RegistryHive::REG_SZ, command + '\0'),
+              RegistryHive::WriteResult::Written);
+    struct stat after {};
+    ASSERT_EQ(::stat(entry().c_str(), &after), 0);
+    EXPECT_EQ(textOf(entry()), text);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+
+    // A program that moved is registered under its new path, switch kept.
+    ASSERT_EQ(hive.WriteValue(run, "Horavane", RegistryHive::REG_SZ, moved + '\0'),
+              RegistryHive::WriteResult::Written);
+    EXPECT_EQ(ParseDesktopExec(DesktopExecOf(textOf(entry()))),
+              (std::vector<std::string>{"/opt/moved/horavane", "-HITHERE"}));
+    EXPECT_NE(textOf(entry()).find("\nHidden=true\n"), std::string::npos);
 }
 
 TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {

@@ -1,0 +1,92 @@
+#include "platform/ui/session_signals.h"
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace horavane {
+
+namespace {
+
+constexpr std::array<int, 3> Handled = {SIGTERM, SIGHUP, SIGINT};
+
+// The pipe's writing end, for the handler; -1 while no object exists.
+volatile std::sig_atomic_t writeEnd = -1;
+struct sigaction previous[Handled.size()];
+
+// Only async-signal-safe calls: write, and errno kept for the code the
+// signal interrupted.
+void onSignal(int signal) {
+    const int saved = errno;
+    const int fd = writeEnd;
+    if (fd >= 0) {
+        const auto byte = static_cast<unsigned char>(signal);
+        (void)!::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+SessionSignals::SessionSignals(QObject* parent) : QObject(parent) {
+    if (writeEnd >= 0) {
+        return; // another object has them
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    m_read = fds[0];
+    writeEnd = fds[1];
+    m_notifier = new QSocketNotifier(m_read, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readSignals(); });
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the loop never sees an EINTR of ours.
+    action.sa_flags = SA_RESTART;
+    m_installed = true;
+    for (std::size_t i = 0; i < Handled.size(); ++i) {
+        if (::sigaction(Handled[i], &action, &previous[i]) != 0) {
+            m_installed = false;
+        }
+    }
+}
+
+SessionSignals::~SessionSignals() {
+    if (m_read < 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < Handled.size(); ++i) {
+        ::sigaction(Handled[i], &previous[i], nullptr);
+    }
+    const int fd = writeEnd;
+    writeEnd = -1;
+    ::close(fd);
+    m_notifier->setEnabled(false);
+    ::close(m_read);
+}
+
+void SessionSignals::readSignals() {
+    unsigned char received[16];
+    for (;;) {
+        const ssize_t n = ::read(m_read, received, sizeof received);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (OnSignal) {
+                OnSignal(received[i]);
+            }
+        }
+    }
+}
+
+} // namespace horavane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace horavane {
+
+// The signals a desktop session ends a program with: SIGTERM at logout,
+// SIGHUP when the session or its terminal goes away, SIGINT from Ctrl+C.
+// The handler does nothing but write the signal's number into a pipe; the
+// event loop reads it and calls OnSignal, where anything may be done. While
+// an object exists the three signals are taken; its destruction gives them
+// back to what handled them before. One object at a time.
+class SessionSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SessionSignals(QObject* parent = nullptr);
+    ~SessionSignals() override;
+    SessionSignals(const SessionSignals&) = delete;
+    SessionSignals& operator=(const SessionSignals&) = delete;
+
+    // Whether the signals reach this object (false when the pipe or the
+    // handlers could not be set up; the signals then keep their defaults).
+    bool installed() const { return m_installed; }
+
+    // Called in the event loop, once for each signal that arrived.
+    std::function<void(int signal)> OnSignal;
+
+private:
+    void readSignals();
+
+    int m_read = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_installed = false;
+};
+
+} // namespace horavane

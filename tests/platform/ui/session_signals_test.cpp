@@ -1,0 +1,59 @@
+#include "platform/ui/session_signals.h"
+
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace horavane {
+
+namespace {
+
+void earlierHandler(int) {}
+
+// Each of the session's signals is carried into the event loop: the handler
+// itself calls nothing, the loop calls OnSignal once per signal.
+TEST(SessionSignalsTest, EachSignalReachesTheEventLoop) {
+    SessionSignals session;
+    ASSERT_TRUE(session.installed());
+    std::vector<int> seen;
+    session.OnSignal = [&seen](int signal) {
+        seen.push_back(signal);
+    };
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        seen.clear();
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(seen.empty()) << "called from inside the signal handler";
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.empty(); }, 10000)) << signal;
+        EXPECT_EQ(seen, std::vector<int>{signal});
+    }
+    // Two before the loop runs: both are told.
+    seen.clear();
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.size() == 2; }, 10000));
+    EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGHUP}));
+}
+
+TEST(SessionSignalsTest, TheSignalsGoBackToTheirEarlierHandlers) {
+    struct sigaction mine {};
+    mine.sa_handler = earlierHandler;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction original {};
+    ASSERT_EQ(::sigaction(SIGHUP, &mine, &original), 0);
+    {
+        SessionSignals session;
+        ASSERT_TRUE(session.installed());
+        struct sigaction during {};
+        ::sigaction(SIGHUP, nullptr, &during);
+        EXPECT_NE(during.sa_handler, earlierHandler);
+    }
+    struct sigaction after {};
+    ::sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, earlierHandler);
+    ::sigaction(SIGHUP, &original, nullptr);
+}
+
+} // namespace
+
+} // namespace horavane
