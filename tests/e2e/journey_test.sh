@@ -73,9 +73,9 @@ daily_mode() {
   kill -0 "$app" || fail "Hide ended the program"
   wait_stored Daily true
   # Back from the tray's menu, then File > Shut Down: saved, ended, exit 0.
-  wait_for 20 has_tray_icon || fail "no tray icon"
+  wait_for 20 tray_icon_shown || fail "no tray icon"
   before=$(windows_of "$app")
-  xdotool mousemove --window "$(tray_icon)" 10 10 click 3
+  xdotool mousemove --window "$(tray_icon_window)" 10 10 click 3
   menu_open() { [ "$(windows_of "$app")" -gt "$before" ]; }
   wait_for 20 menu_open || fail "the tray menu did not open"
   xdotool key --delay 80 Down Down Return
@@ -95,7 +95,7 @@ daily_mode() {
   HORAVANE_TEST_FIRST_DAILY_TICK_MS=2000 "${argv[@]}" >> "$work/horavane.log" 2>&1 &
   app=$!
   pids+=($app)
-  wait_for 20 has_tray_icon || fail "the logon start put no icon in the tray"
+  wait_for 20 tray_icon_shown || fail "the logon start put no icon in the tray"
   settled
   [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
   sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"

@@ -85,14 +85,14 @@ start_tray() {
   wait_for 20 tray_owned || fail "trayer did not take the tray selection"
 }
 
-# The program's icon: a window of its class inside trayer's panel.
-tray_icon() {
+# The program's tray icon: a window of its class inside trayer's panel.
+tray_icon_window() {
   xwininfo -root -tree | awk '
     /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
     inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
     inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
 }
-has_tray_icon() { [ -n "$(tray_icon)" ]; }
+tray_icon_shown() { [ -n "$(tray_icon_window)" ]; }
 
 # Visible windows of a process (its window, its icon, its boxes and menus).
 windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
@@ -202,21 +202,8 @@ wait_exit() {
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what: not within ${seconds}s"
+  wait_for "$seconds" "$@" || fail "$what: not within ${seconds}s"
 }
-
-# The program's tray icon: a window of its class inside trayer's panel.
-tray_icon_window() {
-  xwininfo -root -tree | awk '
-    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
-    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
-    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
-}
-tray_icon_shown() { [ -n "$(tray_icon_window)" ]; }
 
 # Whether the status bar (the window's bottom line) shows any text: its
 # pixels are then not all one colour.

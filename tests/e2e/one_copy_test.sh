@@ -18,7 +18,7 @@ start_tray
 "$horavane" -HITHERE > "$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_for 20 has_tray_icon || { cat "$work/first.log"; echo "the first copy put no icon in the tray"; exit 1; }
+wait_for 20 tray_icon_shown || { cat "$work/first.log"; echo "the first copy put no icon in the tray"; exit 1; }
 settled
 [ -z "$(visible_window '^Horavane$')" ] || { echo "a logon start showed its window"; exit 1; }
 

@@ -15,18 +15,18 @@ pids+=($app)
 window=$(main_window)
 [ -n "$window" ] || { cat "$work/horavane.log"; echo "no window"; exit 1; }
 settled
-[ -z "$(tray_icon)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
+[ -z "$(tray_icon_window)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
 
 # "Once a day, ...": RadioButton1 at 16, 24 in the group at 312, 112, below
 # the menu bar.
 xdotool mousemove --window "$window" 340 160 click 1
-wait_for 20 has_tray_icon
-icon=$(tray_icon)
+wait_for 20 tray_icon_shown || true
+icon=$(tray_icon_window)
 [ -n "$icon" ] || { xwininfo -root -tree; cat "$work/horavane.log"; echo "no tray icon"; exit 1; }
 xwininfo -id "$icon" | grep -q 'Map State: IsViewable' || { echo "the icon is not shown"; exit 1; }
 echo "tray icon $icon is shown"
 entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
-[ -f "$entry" ] || { echo "no autostart entry"; exit 1; }
+wait_for 20 test -f "$entry" || { echo "no autostart entry"; exit 1; }
 grep -q "^Exec=$horavane -HITHERE\$" "$entry" || { cat "$entry"; echo "wrong Exec line"; exit 1; }
 echo "autostart entry: $(grep '^Exec=' "$entry")"
 kill "$app"
