@@ -138,19 +138,34 @@ int main(int argc, char** argv) {
     // through its shut-down sequence.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QtDialogs dialogs;
+    TApplication application(dialogs);
+    application.setTitle(QStringLiteral("Horavane"));
+
     // One copy per user: a later start hands its request to the running
     // copy, which shows its window for a plain start.
     SingleInstance instance(QStringLiteral("horavane"));
-    if (!instance.becomeFirst()) {
-        instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
-                                            : QByteArrayLiteral("show"));
-        return 0;
+    switch (instance.claim()) {
+    case SingleInstance::Role::Later:
+        if (instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
+                                                : QByteArrayLiteral("show"))) {
+            return 0;
+        }
+        // A copy holds the lock but did not answer in time (stopped, or
+        // stuck): say so rather than start a second one beside it.
+        (void)dialogs.messageBox(QStringLiteral(
+            "Horavane is already running but does not answer. Try again in a moment."));
+        return 1;
+    case SingleInstance::Role::Alone:
+    case SingleInstance::Role::First:
+        if (!instance.problem().isEmpty()) {
+            std::fprintf(stderr, "horavane: %s\n", instance.problem().toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+        break;
     }
 
-    QtDialogs dialogs;
-    TApplication application(dialogs);
     application.Guard([&] {
-        application.setTitle(QStringLiteral("Horavane"));
         // The window decides for itself whether it shows (FormCreate).
         application.ShowMainForm = false;
 

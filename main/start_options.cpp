@@ -57,10 +57,23 @@ QString offending(const QCommandLineParser& parser, const QStringList& arguments
         }
         return QStringLiteral("-") + name;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return parser.positionalArguments().first();
+    for (const QString& a : parser.positionalArguments()) {
+        if (!a.isEmpty()) {
+            return a;
+        }
     }
     return arguments.value(1);
+}
+
+// An empty parameter carries nothing: `horavane ""` is a start without
+// parameters, as a launcher passes when its field is left blank.
+bool anyWord(const QStringList& positional) {
+    for (const QString& a : positional) {
+        if (!a.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -85,7 +98,7 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
 
     StartOptions result;
     const bool parsed = parser.parse(arguments);
-    if (!parsed || !parser.positionalArguments().isEmpty()) {
+    if (!parsed || anyWord(parser.positionalArguments())) {
         result.action = StartOptions::Action::Error;
         result.exitCode = 2;
         result.output = QStringLiteral("horavane: unknown option '%1'\n%2")

@@ -16,7 +16,10 @@ radio_daily="336 166"
 radio_asked="336 190"
 hide_button="560 362"
 set_button="432 362"
-click_at() { xdotool mousemove --window "$main" $1 click 1; sleep 0.3; }
+# A click. xdotool ends with a round trip to the X server, so the keys the
+# next xdotool types reach the program after it; what a click changes
+# outside the program is waited for where it is checked.
+click_at() { xdotool mousemove --window "$main" $1 click 1; }
 
 start_program() {
   "$horavane" "$@" >> "$work/horavane.log" 2>&1 &
@@ -60,26 +63,27 @@ daily_mode() {
   xdotool key --delay 80 Tab Tab Tab Down Down
   click_at "$radio_daily"
   entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
-  for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
-  [ -f "$entry" ] || fail "no autostart entry"
+  wait_for 20 test -f "$entry" || fail "no autostart entry"
   [ "$(run_value)" = "\"$horavane\" -HITHERE" ] || fail "Run value $(run_value)"
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   [ "$exec_line" = "$horavane -HITHERE" ] || fail "Exec line $exec_line"
   # Hide: the program stays, in the tray.
   click_at "$hide_button"
-  [ -z "$(visible_window '^Horavane$')" ] || fail "still shown after Hide"
+  wait_for 20 not_shown '^Horavane$' || fail "still shown after Hide"
   kill -0 "$app" || fail "Hide ended the program"
   wait_stored Daily true
   # Back from the tray's menu, then File > Shut Down: saved, ended, exit 0.
-  xdotool mousemove 1012 756 click 3
-  sleep 0.5
+  wait_for 20 tray_icon_shown || fail "no tray icon"
+  before=$(windows_of "$app")
+  xdotool mousemove --window "$(tray_icon_window)" 10 10 click 3
+  menu_open() { [ "$(windows_of "$app")" -gt "$before" ]; }
+  wait_for 20 menu_open || fail "the tray menu did not open"
   xdotool key --delay 80 Down Down Return
   main=$(main_window)
   [ -n "$main" ] || fail "Properties did not show the window"
   xdotool windowfocus --sync "$main"
-  sleep 0.3
   xdotool key --delay 150 alt+f h
-  wait_exit "$app" 5
+  wait_exit "$app" 20
   [ "$code" = 0 ] || fail "Shut Down ended with $code"
   echo "daily mode: logon entry written, hidden, shut down with exit 0"
 
@@ -91,11 +95,12 @@ daily_mode() {
   HORAVANE_TEST_FIRST_DAILY_TICK_MS=2000 "${argv[@]}" >> "$work/horavane.log" 2>&1 &
   app=$!
   pids+=($app)
-  sleep 1
+  wait_for 20 tray_icon_shown || fail "the logon start put no icon in the tray"
+  settled
   [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
   sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"
   # The daily setting asks 5 times, 4 s apart.
-  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 400
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 40
   echo "logon start: hidden, the first daily tick set the clock"
   # A second start without parameters shows the running copy's window.
   timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"
@@ -112,15 +117,15 @@ only_when_asked() {
   main=$(main_window)
   click_at "$radio_daily"
   entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
-  for _ in $(seq 50); do [ -f "$entry" ] && break; sleep 0.1; done
-  [ -f "$entry" ] || fail "no autostart entry"
+  wait_for 20 test -f "$entry" || fail "no autostart entry"
   click_at "$radio_asked"
-  [ ! -e "$entry" ] || fail "the autostart entry is still there"
-  [ -z "$(run_value)" ] || fail "the Run value is still there"
+  wait_for 20 test ! -e "$entry" || fail "the autostart entry is still there"
+  no_run_value() { [ -z "$(run_value)" ]; }
+  wait_for 20 no_run_value || fail "the Run value is still there"
   click_at "$host_field"
   xdotool key ctrl+a type --delay 20 "typed.example"
   close_box "$main"
-  wait_exit "$app" 5
+  wait_exit "$app" 20
   [ "$code" = 0 ] || fail "the close box ended with $code"
   [ "$(stored Host)" = typed.example ] || fail "Host $(stored Host)"
   [ "$(stored Daily)" = false ] || fail "Daily $(stored Daily)"
@@ -144,11 +149,11 @@ failures() {
     xdotool key Tab ctrl+a type --delay 10 "$2"
     xdotool mousemove --window "$main" 432 362 click 1
     if [ "$3" = "Invalid Host" ]; then
-      for _ in $(seq 50); do [ -n "$(visible_window '^Invalid Host$')" ] && break; sleep 0.1; done
-      xdotool mousemove --window "$(visible_window '^Invalid Host$')" 10 10
-      sleep 0.2
+      wait_for 20 shown '^Invalid Host$' || fail "no Invalid Host dialog"
+      dialog=$(visible_window '^Invalid Host$')
+      pointer_over "$dialog" || fail "the pointer did not reach the dialog"
       xdotool key Escape
-      sleep 0.3
+      wait_for 20 window_gone "$dialog" || fail "the Invalid Host dialog stayed"
       got=$(dialog_text '^Horavane$')
     else
       got=$(dialog_text "$3")
@@ -188,11 +193,8 @@ shut_down_in_wait() {
   # comes inside that wait.
   click_at "$set_button"
   xdotool key --delay 150 alt+f h
-  for _ in $(seq 100); do
-    grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log" && break
-    sleep 0.1
-  done
-  grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log" || fail "no save box"
+  save_box() { grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log"; }
+  wait_for 20 save_box || fail "no save box"
   # The box outlasts what was left of the turn (4 s at most).
   sleep 5
   kill -0 "$app" || fail "the program ended under its box"

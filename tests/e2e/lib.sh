@@ -14,6 +14,14 @@ export HORAVANE_CLOCK=simulated
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # Asked first, so Xvfb removes its socket and lock; forced after a while.
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    local left=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" = 0 ] && break
+    sleep 0.1
+  done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -24,19 +32,76 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 db=$XDG_CONFIG_HOME/horavane/registry.db
 
-# start_display [WxH]: a fresh X server, 1024 x 768 unless told.
+# wait_for <seconds> <command...>: waits until the command succeeds, polling;
+# false when it has not after that long. Every wait on the program is one of
+# these, never a fixed sleep, so a loaded machine only makes the test slower.
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# start_display [WxH]: an X server of this test's own, 1024 x 768 unless
+# told: a display number whose lock no other server holds, and the lock
+# naming our Xvfb once it accepts clients. (Xvfb -displayfd takes no lock, so
+# two tests could share a number; a socket left by a killed server is
+# replaced by ours.)
 start_display() {
-  local display=$((100 + RANDOM % 800))
-  Xvfb ":$display" -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  export DISPLAY=":$display"
+  local n xvfb
+  for _ in $(seq 20); do
+    n=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=($xvfb)
+    ours() { [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")" = "$xvfb" ]; }
+    up() { ! kill -0 "$xvfb" 2>/dev/null || { ours && DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; }; }
+    wait_for 20 up || fail "Xvfb :$n did not start: $(cat "$work/xvfb.log")"
+    if kill -0 "$xvfb" 2>/dev/null && ours; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  fail "no X server could be started"
+}
+
+# Whether a notification area has taken the tray selection of screen 0.
+tray_owned() {
+  /usr/bin/python3 - <<'PY'
+import sys
+from Xlib import X, display
+d = display.Display()
+sys.exit(0 if d.get_selection_owner(d.intern_atom('_NET_SYSTEM_TRAY_S0')) != X.NONE else 1)
+PY
 }
 
 start_tray() {
   trayer --edge bottom --align right --widthtype request --height 24 > "$work/trayer.log" 2>&1 &
   pids+=($!)
-  sleep 1
+  wait_for 20 tray_owned || fail "trayer did not take the tray selection"
+}
+
+# The program's tray icon: a window of its class inside trayer's panel.
+tray_icon_window() {
+  xwininfo -root -tree | awk '
+    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
+    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
+    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
+}
+tray_icon_shown() { [ -n "$(tray_icon_window)" ]; }
+
+# Visible windows of a process (its window, its icon, its boxes and menus).
+windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
+
+# The running copy has taken a later start's request and answered it: its
+# event loop runs, and what was queued before has been handled. A logon
+# start's request asks for nothing.
+settled() {
+  timeout 20 "$horavane" -HITHERE >> "$work/settled.log" 2>&1 || fail "the running copy did not answer"
 }
 
 # start_server <variable> <yy-mm-dd> <hh:mm:ss> [reply|silent] [health]:
@@ -46,7 +111,7 @@ start_server() {
   file=$(mktemp "$work/port.XXXXXX")
   "$server" "$2" "$3" 120 "${4:-reply}" "${5:-0}" > "$file" &
   pids+=($!)
-  for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.1; done
+  wait_for 20 test -s "$file" || fail "the daytime server did not start"
   printf -v "$1" '%s' "$(cat "$file")"
 }
 
@@ -55,6 +120,16 @@ main_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | head -n 1
 }
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+not_shown() { [ -z "$(visible_window "$1")" ]; }
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# The pointer rests over the window (without a window manager the keyboard
+# goes where the pointer is).
+pointer_over() {
+  xdotool mousemove --window "$1" 10 10
+  wait_for 10 pointer_in "$1"
+}
+pointer_in() { xdotool getmouselocation | grep -q "window:$(($1))\b"; }
 
 # A stored value of HORAVANE.INI\All, or of the Run key.
 stored() {
@@ -68,14 +143,9 @@ settings_dump() {
 }
 
 # Waits until a stored value reads as expected.
-wait_stored() { # <name> <expected> [tenths of a second to wait, 100 if left out]
-  local name=$1 expected=$2 got=
-  for _ in $(seq "${3:-100}"); do
-    got=$(stored "$name")
-    [ "$got" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  fail "stored $name is '$got', not '$expected'"
+is_stored() { [ "$(stored "$1")" = "$2" ]; }
+wait_stored() { # <name> <expected> [seconds to wait, 20 if left out]
+  wait_for "${3:-20}" is_stored "$1" "$2" || fail "stored $1 is '$(stored "$1")', not '$2'"
 }
 
 # The close box, as a window manager delivers it: WM_DELETE_WINDOW.
@@ -103,35 +173,26 @@ dialog_text() {
   local box= line= seen
   # Counted in a file: this runs in a subshell of its caller.
   seen=$(cat "$work/boxes.seen" 2>/dev/null || echo 0)
-  for _ in $(seq 150); do
-    line=$(grep '^horavane: ' "$work/horavane.log" | sed -n "$((seen + 1))p")
-    [ -n "$line" ] && break
-    sleep 0.1
-  done
-  [ -n "$line" ] || fail "no message box"
-  echo $((seen + 1)) > "$work/boxes.seen"
-  for _ in $(seq 50); do
+  logged_box() { line=$(grep '^horavane: ' "$work/horavane.log" | sed -n "$((seen + 1))p"); [ -n "$line" ]; }
+  box_shown() {
     box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -v "^$main$" | head -n 1 || true)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || fail "no '$1' box on screen"
-  xdotool mousemove --window "$box" 10 10
-  sleep 0.2
+    [ -n "$box" ]
+  }
+  wait_for 20 logged_box || fail "no message box"
+  echo $((seen + 1)) > "$work/boxes.seen"
+  wait_for 20 box_shown "$1" || fail "no '$1' box on screen"
+  pointer_over "$box" || fail "the pointer did not reach the box"
   xdotool key Return
-  sleep 0.5
+  wait_for 20 window_gone "$box" || fail "the box did not close"
   echo "${line#horavane: *: }"
 }
 
 # Waits for a child process to end, and puts its exit status into `code`;
 # fails after `seconds`.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 wait_exit() {
   local pid=$1 seconds=$2
-  for _ in $(seq $((seconds * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "pid $pid still runs after ${seconds}s"
+  wait_for "$seconds" ended "$pid" || fail "pid $pid still runs after ${seconds}s"
   code=0
   wait "$pid" || code=$?
 }
@@ -141,21 +202,8 @@ wait_exit() {
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what: not within ${seconds}s"
+  wait_for "$seconds" "$@" || fail "$what: not within ${seconds}s"
 }
-
-# The program's tray icon: a window of its class inside trayer's panel.
-tray_icon_window() {
-  xwininfo -root -tree | awk '
-    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
-    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
-    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
-}
-tray_icon_shown() { [ -n "$(tray_icon_window)" ]; }
 
 # Whether the status bar (the window's bottom line) shows any text: its
 # pixels are then not all one colour.

@@ -40,19 +40,12 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horavane$' | he
 # The stored settings are in the window from its first showing; no window
 # manager here, so the test gives it the focus itself.
 xdotool windowfocus --sync "$window"
-sleep 1
 # "Set The Time": 384, 328, 97 x 25 below the menu bar.
 xdotool mousemove --window "$window" 432 362 click 1
 
 expected='Time last set on 07/16/2000 at 9:09:32 PM'
-stored=
-for _ in $(seq 100); do
-  stored=$(sqlite3 "$XDG_CONFIG_HOME/horavane/registry.db" \
-    "SELECT CAST(data AS TEXT) FROM reg_values WHERE name = 'LastSet'" 2>/dev/null || true)
-  [ "$stored" = "$expected" ] && break
-  sleep 0.1
-done
-echo "stored LastSet: $stored"
-[ "$stored" = "$expected" ] || { cat "$work/horavane.log"; exit 1; }
+wait_for 20 is_stored LastSet "$expected"
+echo "stored LastSet: $(stored LastSet)"
+[ "$(stored LastSet)" = "$expected" ] || { cat "$work/horavane.log"; exit 1; }
 [ "$(date +%Y)" = "$year_before" ] || { echo "the machine's clock moved"; exit 1; }
 echo "the simulated clock was set; the machine's clock is untouched"

@@ -11,7 +11,7 @@ require Xvfb xdotool xwininfo sqlite3 trayer /usr/bin/python3
 host_field="117 169"
 radio_asked="336 190"
 entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
-click_at() { xdotool mousemove --window "$main" $1 click 1; sleep 0.3; }
+click_at() { xdotool mousemove --window "$main" $1 click 1; }
 start_program() {
   "$horavane" "$@" >> "$work/horavane.log" 2>&1 &
   app=$!

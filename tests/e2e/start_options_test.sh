@@ -42,6 +42,8 @@ check 1 "" "horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY ar
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$took" -lt 1000 ] || fail "took $took ms without a display"
 [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line: $(cat "$work/err")"
+# An empty parameter is no parameter: this start too goes looking for a display.
+check 1 "" "horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset)" ""
 DISPLAY=:7977 check 1 "" "horavane: qt.qpa.xcb: could not connect to display :7977"
 [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line: $(cat "$work/err")"
 
@@ -54,7 +56,14 @@ if [ "$ids" = 4294967295 ]; then
 fi
 QT_QPA_PLATFORM=offscreen "$horavane" -HITHERE > "$work/out" 2> "$work/err" &
 pid=$!
-sleep 2
+# Up and in its event loop once it listens and answers a later start.
+for _ in $(seq 200); do
+  [ -S "$XDG_RUNTIME_DIR/horavane.socket" ] || ! kill -0 "$pid" 2>/dev/null && break
+  sleep 0.1
+done
+[ -S "$XDG_RUNTIME_DIR/horavane.socket" ] || { cat "$work/err"; fail "the hidden start does not listen"; }
+QT_QPA_PLATFORM=offscreen timeout 20 "$horavane" -HITHERE > /dev/null 2>&1 ||
+  { cat "$work/err"; fail "the hidden start did not answer"; }
 kill -0 "$pid" 2>/dev/null || { cat "$work/err"; fail "the hidden start ended"; }
 kill "$pid"
 wait "$pid" 2>/dev/null || true

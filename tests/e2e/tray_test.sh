@@ -7,14 +7,6 @@ horavane=$1
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool trayer xwininfo
 
-# The icon: a window of the program's class inside trayer's panel, mapped.
-icon_window() {
-  xwininfo -root -tree | awk '
-    /"panel": \("panel" "trayer"\)/ { inside = 1; depth = index($0, "0x"); next }
-    inside && index($0, "0x") > 0 && index($0, "0x") <= depth { inside = 0 }
-    inside && /\("horavane" "Horavane"\)/ { print $1; exit }'
-}
-
 start_display
 start_tray
 "$horavane" > "$work/horavane.log" 2>&1 &
@@ -22,23 +14,19 @@ app=$!
 pids+=($app)
 window=$(main_window)
 [ -n "$window" ] || { cat "$work/horavane.log"; echo "no window"; exit 1; }
-sleep 1
-[ -z "$(icon_window)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
+settled
+[ -z "$(tray_icon_window)" ] || { echo "an icon before the daily mode was chosen"; exit 1; }
 
 # "Once a day, ...": RadioButton1 at 16, 24 in the group at 312, 112, below
 # the menu bar.
 xdotool mousemove --window "$window" 340 160 click 1
-icon=
-for _ in $(seq 50); do
-  icon=$(icon_window)
-  [ -n "$icon" ] && break
-  sleep 0.1
-done
+wait_for 20 tray_icon_shown || true
+icon=$(tray_icon_window)
 [ -n "$icon" ] || { xwininfo -root -tree; cat "$work/horavane.log"; echo "no tray icon"; exit 1; }
 xwininfo -id "$icon" | grep -q 'Map State: IsViewable' || { echo "the icon is not shown"; exit 1; }
 echo "tray icon $icon is shown"
 entry=$XDG_CONFIG_HOME/autostart/Horavane.desktop
-[ -f "$entry" ] || { echo "no autostart entry"; exit 1; }
+wait_for 20 test -f "$entry" || { echo "no autostart entry"; exit 1; }
 grep -q "^Exec=$horavane -HITHERE\$" "$entry" || { cat "$entry"; echo "wrong Exec line"; exit 1; }
 echo "autostart entry: $(grep '^Exec=' "$entry")"
 kill "$app"

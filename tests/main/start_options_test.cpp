@@ -26,6 +26,11 @@ TEST(StartOptions, WhatTheCommandLineAsksFor) {
         {{"-platform", "offscreen"}, Action::Run, false, 0, ""},
         {{"-style=Fusion", "-HITHERE"}, Action::Run, true, 0, ""},
         {{"-reverse"}, Action::Run, false, 0, ""},
+        // An empty parameter is no parameter at all.
+        {{""}, Action::Run, false, 0, ""},
+        {{"", ""}, Action::Run, false, 0, ""},
+        {{"", "-HITHERE"}, Action::Run, true, 0, ""},
+        {{"", "now"}, Action::Error, false, 2, "horavane: unknown option 'now'"},
         // Anything else starts nothing.
         {{"--hlep"}, Action::Error, false, 2, "horavane: unknown option '--hlep'"},
         {{"-hithere"}, Action::Error, false, 2, "horavane: unknown option '-hithere'"},
