@@ -75,9 +75,15 @@ daily_mode() {
   # Back from the tray's menu, then File > Shut Down: saved, ended, exit 0.
   wait_for 20 tray_icon_shown || fail "no tray icon"
   before=$(windows_of "$app")
-  xdotool mousemove --window "$(tray_icon_window)" 10 10 click 3
   menu_open() { [ "$(windows_of "$app")" -gt "$before" ]; }
-  wait_for 20 menu_open || fail "the tray menu did not open"
+  # A click that lands while the panel is still embedding the icon is lost:
+  # clicked again until the menu opens.
+  for _ in 1 2 3 4 5; do
+    menu_open && break
+    xdotool mousemove --window "$(tray_icon_window)" 10 10 click 3
+    wait_for 4 menu_open && break
+  done
+  menu_open || fail "the tray menu did not open"
   xdotool key --delay 80 Down Down Return
   main=$(main_window)
   [ -n "$main" ] || fail "Properties did not show the window"
