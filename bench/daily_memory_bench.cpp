@@ -28,6 +28,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/url_opener.h"
+#include "support/loopback_listener.h"
 #include "support/sandbox.h"
 
 #include <QApplication>
@@ -75,20 +76,7 @@ private:
 class Server {
 public:
     explicit Server(int offBy) : m_offBy(offBy) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_fd, 64) != 0) {
-            std::perror("listen");
-            std::exit(1);
-        }
-        socklen_t length = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
+        m_fd = ListenOnLoopback(m_port, 64);
         m_thread = std::thread([this] { run(); });
     }
     ~Server() {
@@ -129,7 +117,7 @@ private:
     int m_offBy;
     long long m_answered = 0;
     int m_fd = -1;
-    int m_port = 0;
+    std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

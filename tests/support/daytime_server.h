@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock/calendar.h"
+#include "support/loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -56,21 +57,8 @@ public:
     explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),
                                    std::uint16_t port = 0)
         : m_mode(mode), m_reply(std::move(reply)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_listen, 16) != 0) {
-            ::close(m_listen);
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_port = port;
+        m_listen = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { run(); });
     }
 

@@ -3,6 +3,7 @@
 #include "platform/clock/calendar.h"
 #include "platform/clock/clock.h"
 #include "support/daytime_server.h"
+#include "support/loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -30,18 +31,8 @@ class TruthDaytimeServer {
 public:
     TruthDaytimeServer(std::int64_t shiftMicros, std::chrono::milliseconds delay)
         : m_shift(shiftMicros), m_delay(delay) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(m_listen, 16) != 0) {
-            ::close(m_listen);
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_port = 0;
+        m_listen = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~TruthDaytimeServer() {
