@@ -251,7 +251,9 @@ int main(int argc, char** argv) {
             return;
         }
         // Today is not set yet: the tick sets the clock.
-        History.LastSetDayMark = "-";
+        // assign(), not a literal: GCC 12 at -O3 sees a false overlap in
+        // std::string's assignment from a literal here (-Wrestrict).
+        History.LastSetDayMark.assign(1, '-');
         application.Guard([&] { form.Timer2Timer(); });
         if (History.LastSetDayMark == "-") {
             ++failed;
