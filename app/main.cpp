@@ -11,7 +11,7 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/application.h"
-#include "platform/ui/deferred_icon_style.h"
+#include "platform/ui/lean_style.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/first_paint.h"
 #include "platform/ui/session_signals.h"
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
-    QApplication::setStyle(new DeferredIconStyle);
+    QApplication::setStyle(new LeanStyle);
     // A hidden program must not end when its last dialog closes; it ends
     // through its shut-down sequence.
     QApplication::setQuitOnLastWindowClosed(false);

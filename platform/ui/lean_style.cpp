@@ -1,6 +1,10 @@
-#include "platform/ui/deferred_icon_style.h"
+#include "platform/ui/lean_style.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QIconEngine>
+#include <QImageReader>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,10 +67,50 @@ private:
     bool m_resolved = false;
 };
 
+// A number as Qt's pixmap cache keys spell it: each byte in memory order,
+// low digit first.
+template <typename T> QString cacheKeyHex(T value) {
+    static const char digits[] = "0123456789abcdef";
+    QString text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        text += QLatin1Char(digits[bytes[i] & 0xf]);
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+    }
+    return text;
+}
+
+// Puts a PNG in the pixmap cache under the key QPixmap(path) looks for.
+void cachePicture(const QString& path) {
+    const QFileInfo file(path);
+    const QString key = QStringLiteral("qt_pixmap") + file.absoluteFilePath() +
+                        cacheKeyHex(static_cast<uint>(file.lastModified().toSecsSinceEpoch())) +
+                        cacheKeyHex(static_cast<qint64>(file.size())) +
+                        cacheKeyHex(uint{0}); // a pixmap, not a bitmap
+    QPixmap cached;
+    if (!file.exists() || QPixmapCache::find(key, &cached)) {
+        return;
+    }
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (!picture.isNull()) {
+        QPixmapCache::insert(key, QPixmap::fromImage(picture));
+    }
+}
+
 } // namespace
 
-QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                                      const QWidget* widget) const {
+void LeanStyle::polish(QApplication* application) {
+    QProxyStyle::polish(application);
+    if (baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        cachePicture(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    }
+}
+
+QIcon LeanStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                              const QWidget* widget) const {
     // An option describes one drawing and cannot be kept for later.
     if (option != nullptr) {
         return QProxyStyle::standardIcon(standardIcon, option, widget);
