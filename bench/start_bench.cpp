@@ -96,8 +96,11 @@ std::string makeFolder(const std::string& parent, const char* stem) {
 void removeTree(const std::string& path) {
     ::nftw(
         path.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        [](const char* p, const struct stat*, int, struct FTW*) {
+            ::remove(p);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool folderHasEntries(const std::string& path) {
