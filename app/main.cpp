@@ -11,6 +11,7 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/application.h"
+#include "platform/ui/deferred_icon_style.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/session_signals.h"
 #include "platform/ui/single_instance.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     for (const QString& message : startupLog) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
+    QApplication::setStyle(new DeferredIconStyle);
     // A hidden program must not end when its last dialog closes; it ends
     // through its shut-down sequence.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 
 namespace horavane {
@@ -41,7 +42,6 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     m_services.dialogs.setParent(this);
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Horavane"));
-    setWindowIcon(WindowIcon());
     // Sizeable, with a system menu and a minimize box but no maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -180,6 +180,8 @@ void TFormMain::FormCreate() {
         if (!RadioButton1->isChecked()) {
             chooseStoredMode(true);
         }
+        // No frame to wait for.
+        afterFirstFrame();
         if (!m_services.tray.IsAvailable()) {
             waitForNotificationArea();
         }
@@ -229,12 +231,39 @@ void TFormMain::notificationAreaAppeared() {
     }
 }
 
+// The window icon costs more than the rest of the first frame: Qt converts
+// every size for the X server. Task bars take it as well a moment later.
+void TFormMain::afterFirstFrame() {
+    if (m_firstFrameDone) {
+        return;
+    }
+    m_firstFrameDone = true;
+    setWindowIcon(WindowIcon());
+    runGuarded("createSettingsFile", [this] { createSettingsFile(); });
+}
+
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
     if (e->type() == QEvent::Show) {
         // Every control shows a focus mark whenever it has the focus, not
         // only after a Tab; Qt forgets this at each showing.
         setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    if (!m_firstFrameDone && e->type() == QEvent::Paint) {
+        // Queued: it runs once this frame has gone to the screen.
+        QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+    }
+    if (e->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        // A window that opens covered, or minimized, paints nothing yet;
+        // it gets its icon all the same.
+        QTimer::singleShot(FirstFrameWaitMs, this, [this] { afterFirstFrame(); });
+        // Moved to a screen of another pixel ratio, the pictures are drawn
+        // anew for it.
+        if (windowHandle() != nullptr) {
+            connect(windowHandle(), &QWindow::screenChanged, this,
+                    guarded("drawPictures", &TFormMain::drawPictures), Qt::QueuedConnection);
+        }
     }
     const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
     if (firstSight && !m_activatedOnce) {

@@ -164,9 +164,10 @@ public:
     const char* TrayTipText() const;
     void TrayIconMessage(TMessage& message);
     void Dispatch(TMessage& message);
-    // The icons of the two states, as the hidden pictures hold them.
-    const QIcon& suspendedIcon() const { return m_suspendedIcon; }
-    const QIcon& activeIcon() const { return m_activeIcon; }
+    // The icons of the two states, as the hidden pictures hold them. They
+    // are read when first needed: many runs never show the tray icon.
+    const QIcon& suspendedIcon();
+    const QIcon& activeIcon();
     // Tray, scheduler, hiding, showing and shut-down.
     void Timer2Timer();
     void Suspend1Click();
@@ -233,6 +234,15 @@ private:
     void noteUnsavedSettings();
     void buildLayout();
     void buildMenus();
+    // The logo and the banner, drawn for the screen the window is on.
+    void drawPictures();
+    // What waits until the window's first frame is on the screen (or, when
+    // the window starts hidden, is done at once): the window icon and the
+    // settings file's creation.
+    void afterFirstFrame();
+    void loadTrayPictures();
+    // Makes the settings file and its key when the first load found none.
+    void createSettingsFile();
     void bindHandlers();
     void bindClient();
     void runGuarded(const char* name, const std::function<void()>& handler);
@@ -243,8 +253,15 @@ private:
 
     Services m_services;
     qreal m_scale = 1.0;
+    // The device pixel ratio the logo and the banner were drawn for.
+    qreal m_picturesRatio = 0;
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
+    bool m_firstFrameDone = false;
+    bool m_shownOnce = false;
+    // How long a shown window waits for its first frame before it does
+    // what follows that frame anyway.
+    static constexpr int FirstFrameWaitMs = 1000;
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
     // The user has been told in this run that the settings file is not
@@ -258,6 +275,7 @@ private:
     // What the last load found: the file's state, the values it could not
     // read and the first error among them.
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
+    bool m_settingsKeyExisted = false;
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
     bool m_modeFromStore = false;

@@ -152,10 +152,9 @@ void TFormMain::buildLayout() {
         QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
     Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
     Image3->setScaledContents(true);
-    Image3->setPixmap(Logo(m_scale));
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
     Image4->setScaledContents(true);
-    Image4->setPixmap(Banner(m_scale));
+    drawPictures();
 
     GroupBox4 = group(client, "GroupBox4", 8, 112, 297, 97, " Host Info: ");
     Label1 = label(GroupBox4, "Label1", 16, 29, 28, 13, "Host: ");
@@ -209,12 +208,8 @@ void TFormMain::buildLayout() {
     Label6 = label(GroupBox3, "Label6", 101, 88, 95, 13, "after setting the time");
 
     Image1 = place<QLabel>(client, "Image1", 17, 326, 32, 32);
-    m_suspendedIcon = TrayIcon(false);
-    m_activeIcon = TrayIcon(true);
-    Image1->setPixmap(m_suspendedIcon.pixmap(32, 32));
     Image1->hide();
     Image2 = place<QLabel>(client, "Image2", 51, 326, 32, 32);
-    Image2->setPixmap(m_activeIcon.pixmap(32, 32));
     Image2->hide();
 
     Button2 = button(client, "Button2", 384, 328, "Set The Time", "Set the time now");

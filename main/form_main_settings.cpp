@@ -35,7 +35,9 @@ QString qtext(const std::string& s) {
 } // namespace
 
 void TFormMain::GetHistory() {
-    TRegIniFile store(m_services.hive, StoreName);
+    // A load only reads: a first start's file and key are made by
+    // createSettingsFile, once the window is on the screen.
+    TRegIniFile store(m_services.hive, StoreName, TRegIniFile::Access::Read);
     m_unreadSettings.clear();
     m_settingsError = nullptr;
     // Every value that can be read is read; one that cannot keeps its
@@ -68,6 +70,30 @@ void TFormMain::GetHistory() {
     }
     History.LastSetDayMark = LastSetDayMark(History.LastSet);
     m_settingsFileState = store.state();
+    m_settingsKeyExisted = store.KeyExisted();
+}
+
+void TFormMain::createSettingsFile() {
+    using State = RegistryHive::FileState;
+    if (m_shuttingDown || (m_settingsFileState != State::Missing &&
+                           (m_settingsFileState != State::Usable || m_settingsKeyExisted))) {
+        return;
+    }
+    TRegIniFile store(m_services.hive, StoreName);
+    const State state = store.state();
+    try {
+        store.Close();
+    } catch (const ERegistryException&) {
+        // Nothing was to be written but the key; the next save tries again
+        // and says so.
+    }
+    m_settingsKeyExisted = state == State::Usable;
+    if (state != State::Usable && state != State::Locked) {
+        // A folder that cannot be written: said once, as a load that found
+        // such a file says it.
+        m_settingsFileState = state;
+        (void)reportUnusableSettingsFile();
+    }
 }
 
 void TFormMain::SetHistory() {

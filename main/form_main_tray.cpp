@@ -33,13 +33,13 @@ QIcon TFormMain::ToggleAutoSet() {
         Suspend2->setChecked(true);
         autoSetActive = 0;
         StatusBar1->setSimpleText(QStringLiteral("Automatic time setting is suspended"));
-        return m_suspendedIcon;
+        return suspendedIcon();
     }
     Suspend1->setChecked(false);
     Suspend2->setChecked(false);
     autoSetActive = 1;
     StatusBar1->setSimpleText(QString());
-    return m_activeIcon;
+    return activeIcon();
 }
 
 const char* TFormMain::TrayTipText() const {

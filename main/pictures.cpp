@@ -1,6 +1,7 @@
 #include "main/pictures.h"
 
 #include <QFont>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <initializer_list>
@@ -20,15 +21,22 @@ namespace horavane {
 
 namespace {
 
+// One of the program's own pictures. Left to guess the format, Qt asks
+// every image plugin installed whether it can read the file, loading each
+// (and the SVG library with its plugin) on the first picture read.
+QPixmap readPicture(const QString& name) {
+    registerPictures();
+    QImageReader reader(QStringLiteral(":/horavane/pictures/") + name, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // The drawing rendered at build time at every size a panel, a task switcher
 // or a 2x screen asks for (resources/CMakeLists.txt); Qt picks the nearest.
 QIcon renderedIcon(const char* name, std::initializer_list<int> sides) {
-    registerPictures();
     QIcon icon;
     for (int side : sides) {
-        icon.addFile(
-            QStringLiteral(":/horavane/pictures/%1-%2.png").arg(QLatin1String(name)).arg(side),
-            QSize(side, side));
+        icon.addPixmap(readPicture(QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(side)));
     }
     return icon;
 }
@@ -43,24 +51,26 @@ QIcon TrayIcon(bool active) {
     return renderedIcon(active ? "tray-active" : "tray-suspended", {16, 22, 24, 32, 48, 64});
 }
 
-QPixmap Logo(qreal scale) {
-    registerPictures();
-    // The smallest rendering with the detail of a 2x picture at this scale
-    // (one reduces well), the largest beyond.
-    const qreal wanted = PictureRatio * std::max<qreal>(scale, 1);
-    int times = 2;
+QPixmap Logo(qreal scale, qreal ratio) {
+    scale = std::max<qreal>(scale, 1);
+    // The smallest rendering with every pixel the screen shows at this
+    // scale (one reduces well), the largest beyond.
+    const qreal wanted = std::max<qreal>(ratio, 1) * scale;
+    int times = 1;
     while (times < 4 && times < wanted) {
         ++times;
     }
-    QPixmap logo(QStringLiteral(":/horavane/pictures/logo@%1x.png").arg(times));
-    logo.setDevicePixelRatio(logo.width() / (97 * std::max<qreal>(scale, 1)));
+    QPixmap logo = readPicture(times == 1 ? QStringLiteral("logo.png")
+                                          : QStringLiteral("logo@%1x.png").arg(times));
+    logo.setDevicePixelRatio(logo.width() / (97 * scale));
     return logo;
 }
 
-QPixmap Banner(qreal scale) {
+QPixmap Banner(qreal scale, qreal ratio) {
     scale = std::max<qreal>(scale, 1);
-    QPixmap banner((QSizeF(425, 80) * scale * PictureRatio).toSize());
-    banner.setDevicePixelRatio(PictureRatio);
+    ratio = std::max<qreal>(ratio, 1);
+    QPixmap banner((QSizeF(425, 80) * scale * ratio).toSize());
+    banner.setDevicePixelRatio(ratio);
     banner.fill(Qt::white);
     QPainter painter(&banner);
     painter.scale(scale, scale);

@@ -10,10 +10,10 @@ namespace horavane {
 // writes to it.
 inline constexpr const char* SupportAddress = "support@horavane.example";
 
-// The pictures are drawn at twice their size, sharp on 2x screens and
-// smoothly reduced on 1x ones. All of them are rendered from their SVG
-// drawings at build time, so start-up loads no SVG renderer.
-inline constexpr qreal PictureRatio = 2;
+// The pictures are rendered from their SVG drawings at build time and read
+// as PNG with the format named, so reading one loads no image plugin (Qt's
+// SVG plugin among them). `ratio` is the device pixel ratio of the screen
+// they are shown on: as many pixels as that screen has, no more.
 
 // White clock face, two black hands, grey rim; 16 to 256 pixels.
 QIcon WindowIcon();
@@ -21,9 +21,9 @@ QIcon WindowIcon();
 QIcon TrayIcon(bool active);
 // The logo, a vector drawing rendered at 97 x 81 (device-independent), times
 // the layout's scale.
-QPixmap Logo(qreal scale = 1);
+QPixmap Logo(qreal scale = 1, qreal ratio = 1);
 // 425 x 80 (device-independent) times the layout's scale: the program's name in large dark-blue
 // letters, the support address underlined beneath it.
-QPixmap Banner(qreal scale = 1);
+QPixmap Banner(qreal scale = 1, qreal ratio = 1);
 
 } // namespace horavane

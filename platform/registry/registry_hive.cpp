@@ -414,8 +414,8 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         // cannot be written the value is not written either, so the two
         // always agree.
         if (m_impl->mirrored(key)) {
-            if (!WriteAutostartEntry(m_impl->autostartFolder, name,
-                                     data.substr(0, data.find('\0')), autostartSwitch)) {
+            if (!WriteAutostartEntry(m_impl->autostartFolder, name, data.substr(0, data.find('\0')),
+                                     autostartSwitch)) {
                 return WriteResult::ValueFailed;
             }
             // The same value under another letter case had a file of its own.
@@ -529,10 +529,12 @@ std::string SettingsFileInUseMessage(const std::string& path) {
     return "The settings file " + path + " is in use by another program";
 }
 
-TRegIniFile::TRegIniFile(RegistryHive& hive, std::string fileName)
+TRegIniFile::TRegIniFile(RegistryHive& hive, std::string fileName, Access access)
     : m_hive(hive), m_key(std::move(fileName)),
-      m_session(hive, RegistryHive::Session::Mode::Write) {
-    if (!m_session.KeyExists(m_key)) {
+      m_session(hive, access == Access::Read ? RegistryHive::Session::Mode::Read
+                                             : RegistryHive::Session::Mode::Write) {
+    m_keyExisted = m_session.KeyExists(m_key);
+    if (!m_keyExisted && access == Access::ReadWrite) {
         (void)m_session.CreateKey(m_key);
     }
 }

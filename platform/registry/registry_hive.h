@@ -112,10 +112,18 @@ private:
 // closing: a load reads one snapshot, a save writes as one unit.
 class TRegIniFile {
 public:
+    enum class Access {
+        ReadWrite, // the key (and the file) are created when missing
+        Read,      // nothing is created or converted; reads only
+    };
+
     // Opens, and creates when missing, the store key `fileName`; whether that
     // worked is not examined: reads then give their defaults, writes fail.
-    TRegIniFile(RegistryHive& hive, std::string fileName);
+    TRegIniFile(RegistryHive& hive, std::string fileName, Access access = Access::ReadWrite);
     ~TRegIniFile();
+
+    // Whether the store key was there when the store was opened.
+    bool KeyExisted() const { return m_keyExisted; }
 
     // The section's value as text: the default when the section or the value
     // is missing; the empty text for a value without data; REG_SZ and
@@ -136,6 +144,7 @@ private:
     RegistryHive& m_hive;
     std::string m_key;
     RegistryHive::Session m_session;
+    bool m_keyExisted = false;
     bool m_closed = false;
 };
 

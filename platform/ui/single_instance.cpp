@@ -1,5 +1,6 @@
 #include "platform/ui/single_instance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,10 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,10 +87,7 @@ SingleInstance::SingleInstance(const QString& name, QString folder) : m_folder(s
     }
     m_socketPath =
         QFile::encodeName(m_folder + QLatin1Char('/') + name + QStringLiteral(".socket"));
-    m_lock =
-        std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    // A lock is stale only when its process is gone, never by its age.
-    m_lock->setStaleLockTime(0);
+    m_lockPath = QFile::encodeName(m_folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {
@@ -96,6 +95,11 @@ SingleInstance::~SingleInstance() {
     if (m_listener >= 0) {
         ::close(m_listener);
         ::unlink(m_socketPath.constData());
+    }
+    // The file stays: removing it would let a copy that has just opened it
+    // lock a file no later copy can find.
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
     }
 }
 
@@ -106,17 +110,13 @@ SingleInstance::Role SingleInstance::claim() {
         return Role::Alone;
     }
     QDir().mkpath(m_folder);
-    if (!m_lock->tryLock(0)) {
-        qint64 holder = 0;
-        QString host;
-        QString application;
-        // A lock whose process is gone could not be taken over: the folder
-        // refuses the change, and nobody would answer a request.
-        const bool stale = m_lock->error() == QLockFile::LockFailedError &&
-                           m_lock->getLockInfo(&holder, &host, &application) && holder > 0 &&
-                           (host.isEmpty() || host == QSysInfo::machineHostName()) &&
-                           ::kill(static_cast<pid_t>(holder), 0) != 0 && errno == ESRCH;
-        if (m_lock->error() == QLockFile::LockFailedError && !stale) {
+    const int fd = ::open(m_lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (fd >= 0 && error == EWOULDBLOCK) {
             return Role::Later;
         }
         const QByteArray folder = QFile::encodeName(m_folder);
@@ -127,6 +127,14 @@ SingleInstance::Role SingleInstance::claim() {
                                    "check for another copy")
                         .arg(m_folder, why);
         return Role::Alone;
+    }
+    m_lockFd = fd;
+    // Who holds it, for people and tools that look: process, program, host.
+    const QByteArray holder = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        (void)!::pwrite(fd, holder.constData(), static_cast<std::size_t>(holder.size()), 0);
     }
     sockaddr_un address{};
     if (!addressFor(m_socketPath, address)) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -13,10 +12,11 @@ namespace horavane {
 
 // One copy of the program per user. The first copy holds a lock file in the
 // user's runtime folder and listens on a Unix socket beside it; a later copy
-// hands its request to the first and ends. A lock left by a copy that
-// crashed is taken over (the lock file names a process that no longer
-// runs), so it never blocks the next start. Plain POSIX sockets: start-up
-// does not load Qt's network module for this.
+// hands its request to the first and ends. The lock is the kernel's (flock),
+// which goes with its process however that ends, so a copy that crashed
+// never blocks the next start, and taking it writes nothing to the disk that
+// must be synced. Plain POSIX sockets: start-up does not load Qt's network
+// module for this.
 //
 // Nothing a peer does can stop or kill the running copy: requests are read
 // as they arrive, in the event loop, with a bound on their size and on the
@@ -65,7 +65,9 @@ private:
 
     QString m_folder;
     QByteArray m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
+    QByteArray m_lockPath;
+    // The open lock file while this copy holds the lock.
+    int m_lockFd = -1;
     int m_listener = -1;
     QSocketNotifier* m_notifier = nullptr;
     QString m_problem;

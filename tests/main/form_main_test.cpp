@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <set>
 
@@ -231,11 +232,13 @@ TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
         EXPECT_EQ(f.font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.Label3->font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.StatusBar1->height(), Scaled(19, font.factor));
-        // The pictures drawn for their size, with a 2x picture's detail.
-        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize(), QSizeF(425, 80) * font.factor);
-        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize(), QSizeF(97, 81) * font.factor);
-        EXPECT_GE(f.Image3->pixmap().devicePixelRatio(), 2.0);
-        EXPECT_GE(f.Image4->pixmap().devicePixelRatio(), 2.0);
+        // The pictures drawn for their size, with every pixel of the screen.
+        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(),
+                  (QSizeF(425, 80) * font.factor).toSize());
+        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize().toSize(),
+                  (QSizeF(97, 81) * font.factor).toSize());
+        EXPECT_GE(f.Image3->pixmap().devicePixelRatio(), f.devicePixelRatioF());
+        EXPECT_GE(f.Image4->pixmap().devicePixelRatio(), f.devicePixelRatioF());
         expectFiveDigitsWhole(f.Edit2);
 
         // The window holds every control, with the design's margin.
@@ -259,15 +262,24 @@ TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
 
 TEST_F(FormMainTest, PicturesAreDrawn) {
     TFormMain& f = create();
-    EXPECT_EQ(Banner().deviceIndependentSize(), QSizeF(425, 80));
-    EXPECT_EQ(Banner().devicePixelRatio(), 2) << "sharp on 2x screens";
+    // As many pixels as the screen has: sharp on a 2x screen, no more than
+    // needed on a 1x one.
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        EXPECT_EQ(Banner(1, ratio).deviceIndependentSize().toSize(), QSize(425, 80)) << ratio;
+        EXPECT_EQ(Banner(1, ratio).devicePixelRatio(), ratio);
+        EXPECT_EQ(Logo(1, ratio).deviceIndependentSize().toSize(), QSize(97, 81)) << ratio;
+        EXPECT_GE(Logo(1, ratio).devicePixelRatio(), ratio);
+    }
+    EXPECT_EQ(Logo(1, 1).devicePixelRatio(), 1);
+    EXPECT_EQ(Logo(1.5, 2).devicePixelRatio(), 2) << "the 3x rendering at a 1.5 layout";
     EXPECT_FALSE(f.Image3->pixmap().isNull());
+    EXPECT_EQ(f.Image3->pixmap().devicePixelRatio(), f.devicePixelRatioF());
+    EXPECT_EQ(f.Image4->pixmap().devicePixelRatio(), f.devicePixelRatioF());
     // The 2x logo is the whole drawing at twice the detail, not a corner of
     // it: reduced to 1x it matches the drawing rendered at 1x.
     const QSize logo(97, 81);
-    EXPECT_EQ(Logo().deviceIndependentSize(), QSizeF(logo));
     const QImage sharp =
-        Logo().toImage().scaled(logo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Logo(1, 2).toImage().scaled(logo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage plain(logo, QImage::Format_ARGB32_Premultiplied);
     plain.fill(Qt::transparent);
     {
@@ -306,6 +318,22 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
     EXPECT_EQ(face, QColor(Qt::white));
 }
 
+// The window icon waits for the first frame (Qt converts every size of it
+// for the X server); a hidden start has no frame to wait for and sets it at
+// once. Either way the platform's window carries it.
+TEST_F(FormMainTest, TheWindowIconComesAfterTheFirstFrameOrAtOnceWhenHidden) {
+    {
+        TFormMain& hidden = create({QStringLiteral("-HITHERE")});
+        EXPECT_FALSE(hidden.windowIcon().isNull());
+        EXPECT_EQ(hidden.windowIcon().availableSizes().size(), 8);
+    }
+    TFormMain& f = create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.windowIcon().isNull(); }));
+    ASSERT_NE(f.windowHandle(), nullptr);
+    EXPECT_EQ(f.windowHandle()->icon().availableSizes().size(), 8);
+}
+
 // Suspended differs from active in shape, not in colour alone: in grey,
 // where red and green rims look alike, a good part of the icon still
 // differs clearly, at every size a panel asks for.
@@ -339,7 +367,7 @@ TEST_F(FormMainTest, WindowProperties) {
     EXPECT_EQ(f.outerSize(), QSize(620, f.minimumHeight()));
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_TRUE(firstFrame(f)) << "the window icon, once the first frame is drawn";
     EXPECT_EQ(f.font().pixelSize(), 11);
     EXPECT_EQ(f.Timer1->Interval(), 1000);
     EXPECT_EQ(f.Timer2->Interval(), 900000);

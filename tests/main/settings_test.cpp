@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ const QString NotSaved =
 TEST_F(SettingsTest, FirstRunCreatesOnlyTheStoreKeyAndShowsTheDefaults) {
     TFormMain& f = create();
     activate(f);
+    ASSERT_TRUE(firstFrame(f));
     EXPECT_TRUE(dialogs.shown.empty());
     HiveInspector db(hive.path());
     EXPECT_EQ(db.rows("SELECT path FROM reg_keys"), std::vector<std::string>{"HORAVANE.INI"});
@@ -66,6 +68,26 @@ TEST_F(SettingsTest, FirstRunCreatesOnlyTheStoreKeyAndShowsTheDefaults) {
     EXPECT_EQ(f.Label4->text(), "The time has not been set");
     EXPECT_EQ(History.LastSetDayMark, "") << "never set";
     EXPECT_EQ(traced("RadioButton1Click") + traced("RadioButton2Click"), 0);
+}
+
+// A load only reads; the first start's file and key come once the window is
+// on the screen, and at once when the program starts hidden (it has no
+// frame, and its mode is stored from the start).
+TEST_F(SettingsTest, AFirstStartAndAHiddenStartCreateTheFileAndItsKey) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden start" : "plain start");
+        form.reset();
+        QDir(configHome.path() + "/horavane").removeRecursively();
+        TFormMain& f = create(hidden ? QStringList{QStringLiteral("-HITHERE")} : QStringList{});
+        if (!hidden) {
+            ASSERT_TRUE(firstFrame(f));
+        }
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(hive.path())));
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.rows("SELECT path FROM reg_keys WHERE path LIKE 'HORAVANE.INI%' LIMIT 1"),
+                  std::vector<std::string>{"HORAVANE.INI"});
+        EXPECT_TRUE(dialogs.shown.empty()) << lastError();
+    }
 }
 
 TEST_F(SettingsTest, ApplyStep) {
@@ -211,6 +233,7 @@ TEST_F(SettingsTest, SaveAfterAStoppedApplyRepairsTheSize) {
 TEST_F(SettingsTest, SavesTheNineValuesInOrder) {
     TFormMain& f = create();
     activate(f);
+    ASSERT_TRUE(firstFrame(f));
     HiveInspector db(hive.path());
     ASSERT_TRUE(db.exec("CREATE TABLE written(name TEXT);"
                         "CREATE TRIGGER log AFTER INSERT ON reg_values BEGIN"

@@ -241,6 +241,7 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
 // still starts next time in the mode the user chose.
 TEST_F(TrayTest, TheChosenModeIsStoredWithItsLogonEntry) {
     TFormMain& f = create();
+    ASSERT_TRUE(firstFrame(f));
     HiveInspector db(hive.path());
     const QString entry = QString::fromStdString(autostartFolder() + "/Horavane.desktop");
     f.Edit1->setText(QStringLiteral("typed.example"));

@@ -56,6 +56,13 @@ protected:
         return *form;
     }
 
+    // Waits until the window's first frame is drawn and what follows it is
+    // done: the window icon, a first start's settings file and key.
+    static bool firstFrame(TFormMain& f) {
+        return QTest::qWaitForWindowExposed(&f) &&
+               QTest::qWaitFor([&f] { return !f.windowIcon().isNull(); });
+    }
+
     int traced(const std::string& name) const {
         return static_cast<int>(std::count(trace.begin(), trace.end(), name));
     }

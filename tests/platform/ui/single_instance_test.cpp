@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -181,6 +183,45 @@ TEST_F(SingleInstanceTest, ACopyThatDoesNotAnswerIsReportedWithinTheBound) {
         ::close(fd);
     }
     EXPECT_TRUE(requests.empty());
+}
+
+// A copy that ended without a word (a crash, a kill) leaves its lock file
+// behind: the next start takes it. So does a copy of an older build, which
+// locked through Qt's lock file; while that one runs, it holds the lock.
+TEST(SingleInstance, ALockIsHeldWhileItsCopyRunsAndTakenOnceItIsGone) {
+    QTemporaryDir folder;
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t older = ::fork();
+    if (older == 0) {
+        QLockFile lock(folder.path() + QStringLiteral("/horavane.lock"));
+        const char locked = lock.tryLock(0) ? 'y' : 'n';
+        (void)!::write(fromChild[1], &locked, 1);
+        char end = 0;
+        (void)!::read(toChild[0], &end, 1);
+        ::_exit(0); // as a crash would: the lock file stays
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(fromChild[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    {
+        SingleInstance later(QStringLiteral("horavane"), folder.path());
+        EXPECT_EQ(later.claim(), SingleInstance::Role::Later);
+    }
+    (void)!::write(toChild[1], "x", 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(older, &status, 0), older);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFile::exists(folder.path() + QStringLiteral("/horavane.lock")));
+    for (int start = 0; start < 2; ++start) {
+        SingleInstance next(QStringLiteral("horavane"), folder.path());
+        EXPECT_EQ(next.claim(), SingleInstance::Role::First) << "start " << start;
+        EXPECT_TRUE(next.problem().isEmpty()) << next.problem().toStdString();
+    }
 }
 
 // No copy listens although the lock is held (it has no socket): no answer.
