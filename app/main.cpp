@@ -13,7 +13,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/lean_style.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/first_paint.h"
 #include "platform/ui/session_signals.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
@@ -223,11 +222,6 @@ int main(int argc, char** argv) {
                          [](QSessionManager& manager) {
                              manager.setRestartHint(QSessionManager::RestartNever);
                          });
-        // The start-up benchmark's probe (bench/): report the first paint and
-        // end. Nothing else reads this variable.
-        if (qEnvironmentVariableIsSet("HORAVANE_BENCH_FIRST_PAINT")) {
-            new FirstPaintProbe(&FormMain, [&application] { application.Terminate(); });
-        }
         if (!application.Terminated()) {
             QApplication::exec();
         }
