@@ -1,8 +1,6 @@
 #include "main/pictures.h"
 
-#include <QFont>
 #include <QImageReader>
-#include <QPainter>
 #include <algorithm>
 #include <initializer_list>
 
@@ -41,6 +39,17 @@ QIcon renderedIcon(const char* name, std::initializer_list<int> sides) {
     return icon;
 }
 
+// The smallest of the renderings at 1x to 4x with every pixel the screen
+// shows at this scale (one reduces well), the largest beyond.
+int renderingFor(qreal scale, qreal ratio) {
+    const qreal wanted = std::max<qreal>(ratio, 1) * scale;
+    int times = 1;
+    while (times < 4 && times < wanted) {
+        ++times;
+    }
+    return times;
+}
+
 } // namespace
 
 QIcon WindowIcon() {
@@ -53,13 +62,7 @@ QIcon TrayIcon(bool active) {
 
 QPixmap Logo(qreal scale, qreal ratio) {
     scale = std::max<qreal>(scale, 1);
-    // The smallest rendering with every pixel the screen shows at this
-    // scale (one reduces well), the largest beyond.
-    const qreal wanted = std::max<qreal>(ratio, 1) * scale;
-    int times = 1;
-    while (times < 4 && times < wanted) {
-        ++times;
-    }
+    const int times = renderingFor(scale, ratio);
     QPixmap logo = readPicture(times == 1 ? QStringLiteral("logo.png")
                                           : QStringLiteral("logo@%1x.png").arg(times));
     logo.setDevicePixelRatio(logo.width() / (97 * scale));
@@ -68,27 +71,8 @@ QPixmap Logo(qreal scale, qreal ratio) {
 
 QPixmap Banner(qreal scale, qreal ratio) {
     scale = std::max<qreal>(scale, 1);
-    ratio = std::max<qreal>(ratio, 1);
-    QPixmap banner((QSizeF(425, 80) * scale * ratio).toSize());
-    banner.setDevicePixelRatio(ratio);
-    banner.fill(Qt::white);
-    QPainter painter(&banner);
-    painter.scale(scale, scale);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    QFont name(QStringLiteral("Liberation Sans"));
-    name.setPixelSize(44);
-    name.setBold(true);
-    painter.setFont(name);
-    painter.setPen(QColor(0x10, 0x24, 0x8c));
-    painter.drawText(QRect(0, 0, 425, 52), Qt::AlignCenter, QStringLiteral("Horavane"));
-
-    QFont address(QStringLiteral("Liberation Sans"));
-    address.setPixelSize(14);
-    address.setUnderline(true);
-    painter.setFont(address);
-    painter.setPen(QColor(0x10, 0x24, 0x8c));
-    painter.drawText(QRect(0, 52, 425, 24), Qt::AlignCenter, QString::fromLatin1(SupportAddress));
+    QPixmap banner = readPicture(QStringLiteral("banner@%1x.png").arg(renderingFor(scale, ratio)));
+    banner.setDevicePixelRatio(banner.width() / (BannerWidth * scale));
     return banner;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "main/banner_drawing.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
 
 namespace horavane {
-
-// The support mail address: the banner shows it and the banner's mail link
-// writes to it.
-inline constexpr const char* SupportAddress = "support@horavane.example";
 
 // The pictures are rendered from their SVG drawings at build time and read
 // as PNG with the format named, so reading one loads no image plugin (Qt's

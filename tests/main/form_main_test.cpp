@@ -266,7 +266,7 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
     // needed on a 1x one.
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
         EXPECT_EQ(Banner(1, ratio).deviceIndependentSize().toSize(), QSize(425, 80)) << ratio;
-        EXPECT_EQ(Banner(1, ratio).devicePixelRatio(), ratio);
+        EXPECT_GE(Banner(1, ratio).devicePixelRatio(), ratio);
         EXPECT_EQ(Logo(1, ratio).deviceIndependentSize().toSize(), QSize(97, 81)) << ratio;
         EXPECT_GE(Logo(1, ratio).devicePixelRatio(), ratio);
     }
@@ -298,6 +298,22 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
     }
     EXPECT_LT(difference / (logo.width() * logo.height()), 12);
     EXPECT_FALSE(f.Image4->pixmap().isNull());
+    // The banner rendered at build time is the banner as drawn here, in
+    // the design font: the 2x rendering reduced matches a 1x drawing.
+    QImage banner(BannerWidth, BannerHeight, QImage::Format_RGB32);
+    {
+        QPainter painter(&banner);
+        DrawBanner(painter);
+    }
+    const QImage reduced = Banner(1, 2).toImage().scaled(banner.size(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation);
+    long long bannerDifference = 0;
+    for (int y = 0; y < banner.height(); ++y) {
+        for (int x = 0; x < banner.width(); ++x) {
+            bannerDifference += std::abs(qGray(reduced.pixel(x, y)) - qGray(banner.pixel(x, y)));
+        }
+    }
+    EXPECT_LT(bannerDifference / (banner.width() * banner.height()), 10) << "another font";
     // Drawn at every size a panel asks for, 2x screens included; the
     // window icon up to 256 pixels for task switchers.
     for (const QIcon& icon : {TrayIcon(true), TrayIcon(false), WindowIcon()}) {
