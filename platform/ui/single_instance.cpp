@@ -120,9 +120,10 @@ SingleInstance::Role SingleInstance::claim() {
             return Role::Later;
         }
         const QByteArray folder = QFile::encodeName(m_folder);
-        const QString why = ::access(folder.constData(), W_OK | X_OK) != 0
-                                ? errnoText(errno)
-                                : QStringLiteral("its lock file cannot be made");
+        const QString why =
+            ::access(folder.constData(), W_OK | X_OK) != 0
+                ? errnoText(errno)
+                : QStringLiteral("its lock file cannot be used: %1").arg(errnoText(error));
         m_problem = QStringLiteral("cannot use the runtime folder %1 (%2); running without the "
                                    "check for another copy")
                         .arg(m_folder, why);

@@ -224,6 +224,26 @@ TEST(SingleInstance, ALockIsHeldWhileItsCopyRunsAndTakenOnceItIsGone) {
     }
 }
 
+// A link planted where the lock file goes is never followed: its target
+// stays as it was, and the copy runs alone, saying why.
+TEST(SingleInstance, ALinkInPlaceOfTheLockIsNotFollowed) {
+    QTemporaryDir folder;
+    const QString target = folder.path() + QStringLiteral("/precious");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    ASSERT_TRUE(QFile::link(target, folder.path() + QStringLiteral("/horavane.lock")));
+    SingleInstance instance(QStringLiteral("horavane"), folder.path());
+    EXPECT_EQ(instance.claim(), SingleInstance::Role::Alone);
+    EXPECT_TRUE(instance.problem().contains(QStringLiteral("lock file cannot be used")))
+        << instance.problem().toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious\n"));
+}
+
 // No copy listens although the lock is held (it has no socket): no answer.
 TEST_F(SingleInstanceTest, ALockWithoutASocketIsNoAnswer) {
     ASSERT_EQ(first.claim(), SingleInstance::Role::First);
