@@ -75,8 +75,9 @@ void TFormMain::GetHistory() {
 
 void TFormMain::createSettingsFile() {
     using State = RegistryHive::FileState;
-    if (m_shuttingDown || (m_settingsFileState != State::Missing &&
-                           (m_settingsFileState != State::Usable || m_settingsKeyExisted))) {
+    const bool wanted = m_settingsFileState == State::Missing ||
+                        (m_settingsFileState == State::Usable && !m_settingsKeyExisted);
+    if (m_shuttingDown || !wanted) {
         return;
     }
     TRegIniFile store(m_services.hive, StoreName);
