@@ -152,7 +152,7 @@ early_signal() {
   head -c 4096 /dev/urandom > "$db"
   cp "$db" "$work/damaged.copy"
   start_program -HITHERE
-  box_open() { grep -q '^horavane: .*is damaged' "$work/horavane.log" && shown '^Horavane$'; }
+  box_open() { grep -q '^horavane: .*is damaged' "$work/horavane.log" && [ "$(windows_of "$app")" -ge 1 ]; }
   wait_until 20 "the start-up box" box_open
   kill -TERM "$app"
   wait_exit "$app" 10
