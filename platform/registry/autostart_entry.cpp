@@ -63,10 +63,16 @@ constexpr const char* MateSwitchKey = "X-MATE-Autostart-enabled";
 constexpr std::size_t MaxEntrySize = 64 * 1024;
 
 // The file's bytes; nothing when it does not exist, cannot be read or is too
-// large to be an entry.
+// large to be an entry. Only a plain file is read: a FIFO or a device put in
+// the entry's place would block the window or never end.
 std::optional<std::string> readBounded(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;

@@ -237,6 +237,19 @@ TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {
     EXPECT_FALSE(hive.ReadValue(run, "Horavane").has_value());
 }
 
+// Something that is no file in the entry's place (a FIFO nobody writes, a
+// device) is neither waited on nor read: no switch is seen, and the next
+// write replaces it with a real entry.
+TEST_F(AutostartMirrorTest, AnEntryThatIsNoFileIsNotWaitedOn) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder())));
+    ASSERT_EQ(::mkfifo(entry().c_str(), 0600), 0);
+    EXPECT_FALSE(AutostartEntrySwitchedOff(folder(), "Horavane"));
+    EXPECT_TRUE(WriteAutostartEntry(folder(), "Horavane", "\"/usr/bin/horavane\" -HITHERE"));
+    struct stat status {};
+    ASSERT_EQ(::stat(entry().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
 } // namespace
 
 } // namespace horavane
