@@ -1,6 +1,7 @@
 // The application shell: the daily scheduler, hiding and showing the window,
 // and the shut-down sequence.
 
+#include "main/daily_log.h"
 #include "main/form_main.h"
 #include "main/history.h"
 #include "main/scheduler_rules.h"
@@ -40,6 +41,7 @@ void TFormMain::Timer2Timer() {
     const SchedulerStep step = NextSchedulerStep(in, [this] {
         return DaytimeClient1.isNull() ? std::string() : DaytimeClient1->GetLocalIP();
     });
+    LogDailyLook(step);
     if (step.runCommand) {
         // What the command raises ends the tick here, and the interval stays.
         // The daily setting has the time to refine what one reply says.

@@ -5,6 +5,7 @@
 #include "main/phase_estimate.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "main/setting_log.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
@@ -297,6 +298,7 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
 }
 
 void TFormMain::reportClockOffset(std::int64_t offBy) {
+    LogClockSet(offBy);
     const QString text = QString::fromStdString(ClockOffsetText(offBy));
     Label4->setToolTip(PlainToolTip(text));
     // Only an offset above 2 s is worth a message of its own.

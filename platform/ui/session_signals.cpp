@@ -1,5 +1,7 @@
 #include "platform/ui/session_signals.h"
 
+#include "platform/log.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -30,6 +32,19 @@ void onSignal(int signal) {
 }
 
 } // namespace
+
+const char* SignalText(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM: the session is ending, or the program was asked to end";
+    case SIGHUP:
+        return "SIGHUP: the session or the terminal went away";
+    case SIGINT:
+        return "SIGINT: Ctrl+C in the terminal";
+    default:
+        return "A signal the program does not take";
+    }
+}
 
 SessionSignals::SessionSignals(QObject* parent) : QObject(parent) {
     if (writeEnd >= 0) {
@@ -82,6 +97,7 @@ void SessionSignals::readSignals() {
             return;
         }
         for (ssize_t i = 0; i < n; ++i) {
+            qCInfo(lcSession).noquote() << QString::fromLatin1(SignalText(received[i]));
             if (OnSignal) {
                 OnSignal(received[i]);
             }
