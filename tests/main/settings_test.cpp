@@ -609,8 +609,18 @@ TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
     EXPECT_EQ(dialogs.shown.size(), 1u) << "said once: " << lastError();
     EXPECT_EQ(bytes(), before) << "the file keeps its bytes";
     EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>(3, "Not saved: " + full));
-    disk.free();
+
+    // A later start on the full disk still shows the settings stored, and
+    // says why it cannot save them.
     form.reset();
+    dialogs.shown.clear();
+    TFormMain& later = create();
+    EXPECT_EQ(later.Edit1->text(), "mine.example");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(lastError(), full + ". Horavane cannot save its settings until it can.");
+    form.reset();
+    EXPECT_EQ(bytes(), before);
+    disk.free();
 }
 
 TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
