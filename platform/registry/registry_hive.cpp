@@ -121,9 +121,9 @@ bool systemFailure(int rc) {
 // What made a call fail, in the system's own words where the system said it
 // ("No space left on device", "Disk quota exceeded"), else SQLite's.
 std::string causeOf(sqlite3* db, int rc) {
+    // SQLite's name for a write the disk refused for want of space.
     if ((rc & 0xff) == SQLITE_FULL) {
-        return std::strerror(
-            ENOSPC); // SQLite's name for a write the disk refused for want of space
+        return std::strerror(ENOSPC);
     }
     const int err = db != nullptr ? sqlite3_system_errno(db) : 0;
     if (err != 0 && systemFailure(rc)) {
@@ -242,7 +242,7 @@ struct RegistryHive::Session::Impl {
                 if (err == EACCES || err == EPERM || err == EROFS) {
                     state = FileState::ReadOnly;
                 } else {
-                    unwritable(std::strerror(err));
+                    giveUp(std::strerror(err));
                 }
                 return;
             }
@@ -257,31 +257,38 @@ struct RegistryHive::Session::Impl {
                 // read as it stands, and the cause is kept for the first save.
                 end();
                 if (open(mode, false, false, true) == SQLITE_OK) {
-                    unwritable(cause);
+                    if (state == FileState::ReadOnly) {
+                        state = FileState::Unwritable;
+                        failure = SettingsFileNotWrittenMessage(path, cause);
+                    }
                     return;
                 }
             }
-            end();
-            unwritable(cause);
+            giveUp(cause);
         }
     }
 
     ~Impl() { end(); }
 
-    void unwritable(const std::string& cause) {
+    // The system will not let the file be written: the session ends here,
+    // with the cause kept for the message.
+    void giveUp(const std::string& cause) {
         state = FileState::Unwritable;
         failure = SettingsFileNotWrittenMessage(path, cause);
+        end();
     }
 
-    // Ends the transaction and the connection; a file a first start made and
-    // could not make whole goes with them.
+    // Ends the transaction and the connection. A file this session made at a
+    // first start, which the system then would not let it fill, goes with
+    // them: no empty file is left behind. (Only then: a file another copy
+    // is filling at the same moment is never taken away.)
     void end() {
         if (inTransaction) {
             exec(db.get(), "ROLLBACK");
             inTransaction = false;
         }
         db.reset();
-        if (!committed && (created.file || created.folder)) {
+        if (!committed && state == FileState::Unwritable && (created.file || created.folder)) {
             removeCreated(path, created);
             created = {};
         }
@@ -420,7 +427,12 @@ struct RegistryHive::Session::Impl {
             return WriteResult::InUse;
         }
         failure = SettingsFileNotWrittenMessage(path, causeOf(db.get(), rc));
-        return systemFailure(rc) ? WriteResult::Unwritable : result;
+        if (!systemFailure(rc)) {
+            return result;
+        }
+        // The system refuses: so it will the session's further writes.
+        state = FileState::Unwritable;
+        return WriteResult::Unwritable;
     }
 
     bool keyExists(const std::string& key) {
@@ -592,9 +604,10 @@ RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& 
         }
         const std::string entryName = stored.empty() ? name : stored;
         if (m_impl->mirrored(key) && !RemoveAutostartEntry(m_impl->autostartFolder, entryName)) {
+            const std::string cause = std::strerror(errno);
             m_impl->failure = "The logon entry " +
                               AutostartEntryPath(m_impl->autostartFolder, entryName) +
-                              " cannot be removed: " + std::strerror(errno);
+                              " cannot be removed: " + cause;
             rc = SQLITE_OK;
             return WriteResult::ValueFailed;
         }
@@ -615,8 +628,7 @@ bool RegistryHive::Session::Commit() {
     // The cause is read before the rollback, which would replace it.
     m_impl->failed(rc, WriteResult::ValueFailed);
     exec(m_impl->db.get(), "ROLLBACK");
-    if (systemFailure(rc)) {
-        m_impl->state = FileState::Unwritable;
+    if (m_impl->state == FileState::Unwritable) {
         // A first start's file that never held a whole save goes again.
         m_impl->end();
     }
