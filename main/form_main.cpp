@@ -5,6 +5,7 @@
 
 #include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "main/session_log.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
 #include "platform/shell/tray_shell.h"
@@ -219,12 +220,14 @@ void TFormMain::waitForNotificationArea() {
     }
     m_notificationAreaWait->start();
     m_services.tray.NotifyWhenAvailable();
+    LogNotificationArea(NotificationAreaEvent::Waiting);
 }
 
 void TFormMain::notificationAreaWaitEnded() {
     if (m_shuttingDown || m_services.tray.IsAvailable()) {
         return;
     }
+    LogNotificationArea(NotificationAreaEvent::NotBack);
     if (!isVisible()) {
         showFromTray();
         m_services.application.ShowMainForm = true;
@@ -238,6 +241,7 @@ void TFormMain::notificationAreaGone() {
     if (m_shuttingDown || isVisible()) {
         return;
     }
+    LogNotificationArea(NotificationAreaEvent::Gone);
     waitForNotificationArea();
 }
 
@@ -258,6 +262,7 @@ void TFormMain::sayNoNotificationArea() {
 // The icon shows there by itself; the window stays as it is, and the text
 // that said there was no notification area goes.
 void TFormMain::notificationAreaAppeared() {
+    LogNotificationArea(NotificationAreaEvent::Back);
     if (m_notificationAreaWait != nullptr) {
         m_notificationAreaWait->stop();
     }

@@ -286,6 +286,8 @@ private:
     // What the last load found: the file's state, the values it could not
     // read and the first error among them.
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
+    // Why the file cannot be written, when that is what the state says.
+    std::string m_settingsFileFailure;
     bool m_settingsKeyExisted = false;
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;

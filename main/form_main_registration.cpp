@@ -71,6 +71,14 @@ void TFormMain::PutInRegistry() {
                         "UTF-8. Move Horavane to a folder whose name is valid UTF-8 and choose "
                         "\"Once a day\" again.");
     }
+    // Nor can an Exec line carry a line break or a tab: the path is named,
+    // and why, before anything is written.
+    if (const std::string what = ExecLineRefusal(m_services.programPath); !what.empty()) {
+        throw Exception("Horavane cannot start at logon from " +
+                        VisibleText(m_services.programPath) + ": the path holds " + what +
+                        ", which a Desktop Entry's Exec line cannot carry. Move Horavane to a "
+                        "folder whose name has none and choose \"Once a day\" again.");
+    }
     storeModeWithLogonEntry(true);
 }
 
@@ -92,9 +100,10 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
     const std::string mode = daily ? "true" : "false";
     const std::string modeKey = std::string(SettingsKey) + "\\" + SettingsSection;
     if (unit.WriteValue(modeKey, "Daily", RegistryHive::REG_SZ, mode + '\0') != Result::Written) {
+        const std::string why = unit.failure();
         unit.Rollback();
         if (daily) {
-            throw ERegistryException("Failed to set data for 'Horavane'");
+            throw ERegistryException(why);
         }
         return;
     }
@@ -109,8 +118,9 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
         if (unit.WriteValue(RunKey, EntryName, RegistryHive::REG_SZ, data, entrySwitch) !=
                 Result::Written ||
             !unit.Commit()) {
+            const std::string why = unit.failure();
             unit.Rollback();
-            throw ERegistryException("Failed to set data for '" + std::string(EntryName) + "'");
+            throw ERegistryException(why);
         }
     } else if (unit.DeleteValue(RunKey, EntryName) != Result::Written || !unit.Commit()) {
         // Whether an entry existed is not examined; one that cannot be

@@ -5,12 +5,14 @@
 #include "main/phase_estimate.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "main/setting_log.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
+#include "platform/log.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -90,14 +92,17 @@ void TFormMain::Button2Click() {
     // A daily setting refining in the background becomes the user's: it
     // stops refining and writes what it knows now, with no busy box.
     if (m_setting != nullptr && m_setting->takeOver()) {
+        qCInfo(lcDaily, "\"Set The Time\" takes over the daily setting in progress: it writes "
+                        "what its replies tell so far");
         return;
     }
     (void)setTheTime(SettingInProgress::Origin::User, 1);
 }
 
 void TFormMain::cancelDailySetting() {
-    if (m_setting != nullptr) {
-        (void)m_setting->cancel();
+    if (m_setting != nullptr && m_setting->cancel()) {
+        qCInfo(lcDaily, "the daily setting in progress was cancelled (%s); the clock is not set",
+               autoSetActive == 0 ? "automatic setting suspended" : "\"Only when asked\" chosen");
     }
 }
 
@@ -345,6 +350,7 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
 }
 
 void TFormMain::reportClockOffset(std::int64_t offBy) {
+    LogClockSet(offBy);
     const QString text = QString::fromStdString(ClockOffsetText(offBy));
     Label4->setToolTip(PlainToolTip(text));
     // Only an offset above 2 s is worth a message of its own.

@@ -1,10 +1,15 @@
 #include "net/daytime_client.h"
 
+#include "net/query_log.h"
 #include "net/reply_end.h"
 #include "platform/errors.h"
+#include "platform/int_text.h"
+#include "platform/log.h"
 #include "platform/net/socket_errors.h"
 
 #include <QScopeGuard>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 namespace horavane {
@@ -43,13 +48,38 @@ WaitEnd TDaytimeClient::FetchTime(std::string& reply) {
     m_lastQueryAbandoned = false;
     try {
         reply = GetTimeStr();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        logQuery(m_lastQueryAbandoned ? std::string("cancelled") : e.message(), false);
         if (m_lastQueryAbandoned) {
             return WaitEnd::Abandoned;
         }
         throw;
     }
+    logQuery("a reply of " + std::to_string(reply.size()) + " bytes", true);
+    qCDebug(lcQuery).noquote() << "The reply:" << QString::fromStdString(VisibleText(reply));
     return WaitEnd::Done;
+}
+
+void TDaytimeClient::logQuery(const std::string& outcome, bool replied) const {
+    QueryRecord record;
+    // After the query: a host the user corrected is the one that was asked.
+    record.host = Host;
+    record.port = Port & 0xFFFF;
+    if (RemoteAddress() != 0) {
+        in_addr address{};
+        address.s_addr = RemoteAddress();
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) {
+            record.address = text;
+        }
+    }
+    if (replied) {
+        record.roundTripMicros =
+            std::chrono::duration_cast<std::chrono::microseconds>(m_replyArrivedAt - m_connectedAt)
+                .count();
+    }
+    record.outcome = outcome;
+    LogQuery(record);
 }
 
 void TDaytimeClient::resolveWithOneCorrection() {
@@ -136,9 +166,12 @@ std::string TDaytimeClient::readReply() {
                     m_replyArrivedAt = m_monotonic.now();
                     arrived = true;
                 }
-                reply += Read(0);
+                // Never more than the limit and one byte: a reply that reaches
+                // past it is refused for what it is.
+                reply += Read(static_cast<std::uint16_t>(
+                    std::min<std::size_t>(MaxReplyBytes + 1 - reply.size(), MaxReplyBytes)));
                 if (reply.size() > MaxReplyBytes) {
-                    throw ERangeError();
+                    throw ERangeError(TooLongReplyMessage);
                 }
                 if (const std::size_t length = DaytimeReplyLength(reply)) {
                     reply.resize(length);

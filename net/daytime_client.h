@@ -40,6 +40,8 @@ public:
     WaitEnd FetchTime(std::string& reply);
 
 private:
+    // One line in the log for the query that just ended.
+    void logQuery(const std::string& outcome, bool replied) const;
     void resolveWithOneCorrection();
     void connectToServer();
     // Collects the reply until a line feed ends its text or the server

@@ -34,9 +34,13 @@ public:
         Locked,   // held by another program past the busy time-out
         Damaged,  // not a database, or one that cannot be read
         Foreign,  // a database of another program
+        // A hive the system will not let us write now (a full disk, a quota,
+        // an I/O error): Session::failure says why. A first start leaves no
+        // file behind in this state; an existing file is still read.
+        Unwritable,
     };
 
-    enum class WriteResult { Written, KeyFailed, ValueFailed, ReadOnly, InUse };
+    enum class WriteResult { Written, KeyFailed, ValueFailed, ReadOnly, InUse, Unwritable };
 
     // A stored value as the registry keeps it.
     struct Value {
@@ -83,6 +87,12 @@ public:
         WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
         // Ends the transaction; false when the commit failed.
         bool Commit();
+        // Why the last write or commit failed, as the one sentence the user
+        // gets: it names the file and the cause, in the system's own words
+        // where the system gave them ("The settings file <path> cannot be
+        // written: No space left on device"; "The logon entry <path> cannot
+        // be written: ..."; "... is read-only", "... is damaged").
+        std::string failure() const;
         // Ends the transaction with nothing of it written.
         void Rollback();
 
@@ -132,13 +142,14 @@ public:
     std::string ReadString(const std::string& section, const std::string& name,
                            const std::string& defaultValue);
     // Stores the text as REG_SZ, followed by one zero byte. Raises
-    // ERegistryException naming the file when it is read-only or in use,
-    // "Failed to create key <section>" or "Failed to set data for '<name>'".
+    // ERegistryException with Session::failure: the file and the cause.
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
     // Commits the session; raises when the commit fails.
     void Close();
 
     RegistryHive::FileState state() const { return m_session.state(); }
+    // Why the store cannot be written, naming the file (Session::failure).
+    std::string failure() const { return m_session.failure(); }
 
 private:
     RegistryHive& m_hive;
@@ -151,5 +162,9 @@ private:
 // The messages that name the settings file for what keeps it from use.
 std::string SettingsFileReadOnlyMessage(const std::string& path);
 std::string SettingsFileInUseMessage(const std::string& path);
+// "The settings file <path> cannot be written: <cause>".
+std::string SettingsFileNotWrittenMessage(const std::string& path, const std::string& cause);
+// "The logon entry <path> cannot be written: <cause>".
+std::string LogonEntryNotWrittenMessage(const std::string& path, const std::string& cause);
 
 } // namespace horavane

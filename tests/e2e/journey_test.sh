@@ -108,6 +108,16 @@ daily_mode() {
   # The daily setting asks 5 times, 4 s apart.
   wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 40
   echo "logon start: hidden, the first daily tick set the clock"
+  # What the daily mode decided, in the session log: one line for the look,
+  # one for each of its queries, one for the setting.
+  log_count() { grep -c -E "$1" "$work/horavane.log" || true; }
+  looks=$(log_count '^horavane: daily: Not set today, online \(address 10\.213\.0\.1\): setting the clock now$')
+  [ "$looks" = 1 ] || fail "$looks lines of the daily look"
+  queries=$(log_count '^horavane: query: .* \(address 127\.0\.0\.1\): a reply of [0-9]+ bytes, round trip [0-9.]+ ms$')
+  [ "$queries" = 5 ] || fail "$queries lines of queries"
+  settings=$(log_count '^horavane: clock: The clock was set: it was ')
+  [ "$settings" = 1 ] || fail "$settings lines of the setting"
+  echo "logon start: the session log says what the daily look decided"
   # A second start without parameters shows the running copy's window.
   timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"
   main=$(main_window)
@@ -199,19 +209,19 @@ shut_down_in_wait() {
   # comes inside that wait.
   click_at "$set_button"
   xdotool key --delay 150 alt+f h
-  save_box() { grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log"; }
+  save_box() { grep -q '^horavane: Horavane: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"
   # The box outlasts what was left of the turn (4 s at most).
   sleep 5
   kill -0 "$app" || fail "the program ended under its box"
   got=$(dialog_text '^Horavane$')
-  [ "$got" = "Failed to set data for 'Daily'" ] || fail "box: $got"
+  [ "$got" = "The settings file $db cannot be written: refused" ] || fail "box: $got"
   # The window's destruction runs the sequence once more; its save fails the
   # same way, and the user, told once, sees no second box.
   wait_exit "$app" 10
   [ "$code" = 0 ] || fail "the shut-down ended with $code"
-  boxes=$(grep -c '^horavane: ' "$work/horavane.log")
-  [ "$boxes" = 1 ] || fail "$boxes boxes: $(grep '^horavane: ' "$work/horavane.log")"
+  boxes=$(box_lines | wc -l)
+  [ "$boxes" = 1 ] || fail "$boxes boxes: $(box_lines)"
   [ "$(stored LastSet)" = "$last_set" ] || fail "LastSet $(stored LastSet)"
   echo "shut down inside the server's turn: box outlasted it, exit 0, nothing recorded"
 }

@@ -4,6 +4,7 @@
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/log_capture.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
 #include "support/server_time.h"
@@ -199,6 +200,9 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
     const auto shutDown = [&window] {
         window->ShutDown1->trigger();
     };
+    // What the box says when the settings file refuses a save.
+    const std::string refusedSave =
+        "The settings file " + hive.path() + " cannot be written: refused";
     // The settings file refuses the shut-down's save: its box is shown.
     const auto refuseSaves = [this] {
         ASSERT_TRUE(HiveInspector(hive.path())
@@ -245,7 +249,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              QTimer::singleShot(0, &f, shutDown);
              f.Button2->click();
          },
-         {"exception: Failed to set data for 'Daily'"},
+         {"exception: " + refusedSave},
          [&](TFormMain&) {
              EXPECT_EQ(server.acceptTimes().size(), accepted) << "no query after the turn";
          }},
@@ -315,7 +319,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              };
          },
          [](TFormMain& f) { f.ShutDown3->trigger(); },
-         {"exception: Failed to set data for 'Daily' [abandoned]"},
+         {"exception: " + refusedSave + " [abandoned]"},
          nullptr},
     };
     std::vector<std::string> notRun;
@@ -408,6 +412,61 @@ TEST_F(ShellTest, TheSchedulerTicks) {
     f.Timer2Timer();
     EXPECT_EQ(f.Timer2->Interval(), 3600000);
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing ran";
+}
+
+// Each look of the daily timer leaves one line in the log, with what it
+// decided: offline, suspended, queried, already set today. A look in the
+// "Only when asked" mode decides nothing and is debug detail only.
+TEST_F(ShellTest, EachDailyLookLeavesOneLineWithItsDecision) {
+    if (!InTestSandbox()) {
+        GTEST_SKIP() << "needs a machine with loopback only, then a network of its own; runs only "
+                        "in the test sandbox";
+    }
+    dailyQueries = 1;
+    LogCapture log;
+    const auto looks = [&log] {
+        std::vector<std::string> lines = log.texts("horavane.daily");
+        log.clear();
+        return lines;
+    };
+    using Lines = std::vector<std::string>;
+    TFormMain& f = create();
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{}) << "only when asked";
+    f.RadioButton1->click();
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"Not set today, but offline (no network address but loopback); next "
+                             "look in 15 minutes"});
+    tray.mouse(WM_LBUTTONUP);
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"Automatic setting is suspended; next look in 1 hour"});
+    tray.mouse(WM_LBUTTONUP);
+
+    // A network: a window made in it, so its client's socket is there too.
+    ASSERT_TRUE(withNetwork(f));
+    form.reset();
+    Server server;
+    store("Host", "127.0.0.1");
+    store("Port", std::to_string(server.port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "true");
+    TFormMain& g = create();
+    g.Timer2Timer();
+    ASSERT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(log.texts("horavane.daily"),
+              Lines{"Not set today, online (address 10.213.0.1): setting the clock now"});
+    const Lines queries = log.texts("horavane.query");
+    ASSERT_EQ(queries.size(), 1u);
+    const std::string asked = "127.0.0.1 port " + std::to_string(server.port()) +
+                              " (address 127.0.0.1): a reply of " +
+                              std::to_string(Server::NistReply().size()) + " bytes, round trip ";
+    EXPECT_EQ(queries[0].substr(0, asked.size()), asked);
+    EXPECT_EQ(queries[0].substr(queries[0].size() - 3), " ms");
+    EXPECT_EQ(log.texts("horavane.clock").size(), 1u);
+    log.clear();
+    g.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"The clock was set today already; next look in 1 hour"});
 }
 
 // The daily timer counts on a clock that goes on while the machine sleeps:

@@ -5,6 +5,7 @@
 #include "support/hive_inspector.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -223,18 +224,38 @@ TEST_F(TrayTest, AClickOnTheChosenButtonRunsNothing) {
 }
 
 TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
-    // A program path no logon entry can carry.
-    programPath = "/home/line\nbreak/horavane";
-    TFormMain& f = create();
-    dialogs.shown.clear();
-    f.RadioButton1->click();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
-    EXPECT_TRUE(tray.present) << "the tray steps came first";
-    HiveInspector db(hive.path());
-    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
-              std::vector<std::string>{"0"});
-    EXPECT_EQ(db.value("Daily"), "<absent>") << "the mode is stored with its entry or not at all";
+    // Program paths no logon entry can carry: the box names the path and why.
+    const struct {
+        const char* path;
+        const char* shown;
+        const char* holds;
+    } cases[] = {
+        {"/home/line\nbreak/horavane", "/home/line\\x0Abreak/horavane", "a line feed"},
+        {"/home/a\ttab/horavane", "/home/a\\x09tab/horavane", "a tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        programPath = c.path;
+        TFormMain& f = create();
+        dialogs.shown.clear();
+        f.RadioButton1->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  std::string("Horavane cannot start at logon from ") + c.shown +
+                      ": the path holds " + c.holds +
+                      ", which a Desktop Entry's Exec line cannot carry. Move Horavane to a "
+                      "folder whose name has none and choose \"Once a day\" again.");
+        EXPECT_TRUE(tray.present) << "the tray steps came first";
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(db.value("Daily"), "<absent>")
+            << "the mode is stored with its entry or not at all";
+        // The shut-down stores the button as it was left; the next case
+        // starts afresh.
+        form.reset();
+        QFile::remove(QString::fromStdString(hive.path()));
+    }
 }
 
 // The mode is stored the moment it is chosen, together with the logon entry:

@@ -2,6 +2,7 @@
 #include "platform/errors.h"
 #include "support/daytime_server.h"
 #include "support/fake_resolver.h"
+#include "support/log_capture.h"
 #include "support/printers.h"
 #include "support/sandbox.h"
 
@@ -168,7 +169,19 @@ TEST_F(ClientTest, TheWholeReplyHoweverItArrives) {
          milliseconds(50),
          3000,
          "",
-         "Range check error"},
+         "The time server sent more than 64 KiB; nothing was set"},
+        {"more than the limit at once",
+         {"\n" + std::string(100000, 'x') + "\n"},
+         milliseconds(0),
+         3000,
+         "",
+         "The time server sent more than 64 KiB; nothing was set"},
+        {"the limit exactly",
+         {"\n" + std::string(65533, 'x') + "\n"},
+         milliseconds(0),
+         3000,
+         "\n" + std::string(65533, 'x') + "\n",
+         ""},
     };
     for (const auto& c : cases) {
         Server server(c.pieces, c.gap);
@@ -272,6 +285,38 @@ TEST_F(ClientTest, SlowLookupTimesOutWithoutAskingForAnotherHost) {
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(client->CancelRequested());
     EXPECT_EQ(resolver.aborted, 1);
+}
+
+// Each query leaves one line in the log: the server as asked, the address
+// connected to, the round trip and the outcome, however the query ended.
+TEST_F(ClientTest, EachQueryLeavesOneLineInTheLog) {
+    LogCapture log;
+    std::string reply;
+    Server server;
+    client->Host = "time.test";
+    client->Port = server.port();
+    ASSERT_EQ(client->FetchTime(reply), WaitEnd::Done);
+    std::uint16_t closedPort = 0;
+    {
+        Server gone;
+        closedPort = gone.port();
+    }
+    client->Port = closedPort;
+    EXPECT_THROW((void)client->FetchTime(reply), ESockError);
+    client->Host = "nowhere.test";
+    EXPECT_THROW((void)client->FetchTime(reply), ESockError);
+
+    const std::vector<std::string> lines = log.texts("horavane.query");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string replied = "time.test port " + std::to_string(server.port()) +
+                                " (address 127.0.0.1): a reply of " +
+                                std::to_string(Server::NistReply().size()) + " bytes, round trip ";
+    EXPECT_EQ(lines[0].substr(0, replied.size()), replied);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms");
+    EXPECT_EQ(lines[1], "time.test port " + std::to_string(closedPort) +
+                            " (address 127.0.0.1): 10061:Connection refused");
+    EXPECT_EQ(lines[2], "nowhere.test port " + std::to_string(closedPort) +
+                            " (no address): Null Remote Address");
 }
 
 TEST_F(ClientTest, RefusedConnectionIsReportedAtOnce) {

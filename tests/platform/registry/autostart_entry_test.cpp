@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace horavane {
 
@@ -235,6 +237,23 @@ TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {
                               "\"/a\nb\" -HITHERE" + std::string(1, '\0')),
               RegistryHive::WriteResult::ValueFailed);
     EXPECT_FALSE(hive.ReadValue(run, "Horavane").has_value());
+    // Each refusal names the entry's file and why.
+    const struct {
+        std::string commandLine;
+        std::string why;
+    } cases[] = {
+        {command, std::strerror(::geteuid() == 0 ? EROFS : EACCES)},
+        {"\"/a\nb\" -HITHERE",
+         "its command line holds a line feed, which a Desktop Entry's Exec line cannot carry"},
+        {"\"/a\tb\" -HITHERE",
+         "its command line holds a tab, which a Desktop Entry's Exec line cannot carry"},
+    };
+    for (const auto& c : cases) {
+        RegistryHive::Session unit(hive, RegistryHive::Session::Mode::Write);
+        EXPECT_EQ(unit.WriteValue(run, "Horavane", RegistryHive::REG_SZ, c.commandLine + '\0'),
+                  RegistryHive::WriteResult::ValueFailed);
+        EXPECT_EQ(unit.failure(), "The logon entry " + entry() + " cannot be written: " + c.why);
+    }
 }
 
 // Something that is no file in the entry's place (a FIFO nobody writes, a

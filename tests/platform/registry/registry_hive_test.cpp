@@ -110,7 +110,7 @@ TEST_F(HiveTest, DamagedFileIsNeverRewritten) {
             store.WriteString("All", "Host", "x");
             FAIL();
         } catch (const ERegistryException& e) {
-            EXPECT_EQ(e.message(), "Failed to create key All");
+            EXPECT_EQ(e.message(), "The settings file " + path() + " is damaged");
         }
     }
     EXPECT_EQ(hive.DeleteValue("HORAVANE.INI\\All", "Host"), RegistryHive::WriteResult::KeyFailed);
