@@ -91,6 +91,15 @@ private:
         answer.setSingleShot(true);
         bool answered = false;
         QObject::connect(&answer, &QTimer::timeout, &loop, [&] {
+            // A shut-down inside `whileOpen` ended every loop, this one too,
+            // but the answer may come in the same pass: a loop made now
+            // returns at once when the program is ending, and the box is
+            // then abandoned, as the real one would be.
+            QEventLoop probe;
+            QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+            if (probe.exec() != 1) {
+                return;
+            }
             answered = true;
             loop.quit();
         });
