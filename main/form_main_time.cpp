@@ -240,6 +240,8 @@ void TFormMain::setTheTime(int queries) {
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
     reportClockOffset(offBy);
+    recordSetting(instant, offBy, estimate.doubt(), timing.arrivedAt - timing.connectedAt,
+                  estimate.replies());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
