@@ -165,7 +165,7 @@ TEST_F(SettingHistoryTest, RowsNoSettingCouldHaveWrittenAreLeftOut) {
         "(1, 's', 'a', 0, -5, 0, 1, 'daily')",         // a negative doubt
         "(1, 's', 'a', 0, 0, 0, 0, 'daily')",          // no query
         "(1, 's', 'a', 0, 0, 0, 1, 'somebody')",       // by nobody we know
-        "(1, 7, 'a', 0, 0, 0, 1, 'user')",             // a server that is a number
+        "(1, X'00FF', 'a', 0, 0, 0, 1, 'user')",       // a server that is no text
         "(1, 's', 'a', 0, 0, 99999999999, 1, 'user')", // a round trip of days
     };
     HiveInspector db(path());
@@ -199,6 +199,9 @@ TEST_F(SettingHistoryTest, AReadOnlyFileSaysSoAndKeepsItsHistory) {
     }
     EXPECT_EQ(hive.AppendSetting(record(Start + Day, 2)), Written::ReadOnly);
     EXPECT_EQ(hive.ReadSettings().size(), 1u);
+    // Writable again, so the folder can go.
+    (void)::umount(folder().c_str());
+    (void)::chmod(folder().c_str(), 0700);
 }
 
 } // namespace
