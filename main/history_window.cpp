@@ -100,6 +100,8 @@ THistoryWindow::THistoryWindow(qreal scale, const QFont& font, QWidget* parent)
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setWordWrap(false);
     Table->verticalHeader()->hide();
+    // One line of text a row, as a list shows it.
+    Table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + Scaled(6, scale));
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->setMinimumHeight(Scaled(100, scale));
 
