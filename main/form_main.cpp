@@ -122,6 +122,8 @@ void TFormMain::bindHandlers() {
     bind(ShutDown1, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown2, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown3, &QAction::triggered, "ShutDown3Click", &TFormMain::ShutDown3Click);
+    bind(History1, &QAction::triggered, "History1Click", &TFormMain::History1Click);
+    bind(History2, &QAction::triggered, "History1Click", &TFormMain::History1Click);
     bind(PopupMenu1, &QMenu::aboutToShow, "PopupMenu1Popup", &TFormMain::PopupMenu1Popup);
 
     // A radio button's handler runs when it becomes chosen, by a click or by

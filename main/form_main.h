@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/history_texts.h"
 #include "main/services.h"
 #include "main/setting_in_progress.h"
 #include "platform/clock/clock.h"
@@ -39,6 +40,7 @@ class SleepCountingTimer;
 class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
+class THistoryWindow;
 class TStatusBar;
 struct TMessage;
 
@@ -95,6 +97,8 @@ public:
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
+    QAction* History1 = nullptr;
+    QAction* N4 = nullptr;
     QAction* ShutDown3 = nullptr;
     QMenu* Edit3 = nullptr;
     QAction* Undo1 = nullptr;
@@ -107,6 +111,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* About1 = nullptr;
     QAction* Properties1 = nullptr;
+    QAction* History2 = nullptr;
     QAction* Suspend1 = nullptr;
     QAction* N1 = nullptr;
     QAction* ShutDown1 = nullptr;
@@ -183,6 +188,18 @@ public:
     void ShutDown3Click();
     // Another start of the program asked for the window.
     void ShowRequestedByAnotherStart();
+    // The history of settings: both "History..." items open its window,
+    // made when first asked for.
+    void History1Click();
+    // Adds a setting that wrote the clock to the history: the instant
+    // written, the offset found with its uncertainty, the last query's
+    // round trip and how many queries there were. The server and who asked
+    // are the window's to know. A file that cannot take it is said once,
+    // after the setting.
+    void recordSetting(std::int64_t atMicros, std::int64_t offsetMicros,
+                       std::int64_t uncertaintyMicros, std::int64_t roundTripMicros, int queries);
+    // The history's window, once it has been asked for.
+    THistoryWindow* historyWindow() const;
 
     // The factor the design layout is drawn at: 1 at the desktop's regular
     // font size, larger for a larger desktop font.
@@ -230,6 +247,11 @@ private:
     WaitEnd waitUntil(std::chrono::steady_clock::time_point moment,
                       const std::function<QString(long long secondsLeft)>& status);
     void reportClockOffset(std::int64_t offBy);
+    void showHistoryRecords();
+    void refreshVisibleHistory();
+    // Instants as the window tells them: in the chosen zone once one is
+    // chosen, else in the machine's.
+    ZoneClock shownZone();
     void showFromTray();
     void runShutDownSequence();
     void storeModeWithLogonEntry(bool daily);
@@ -280,6 +302,9 @@ private:
     // status bar only, until one succeeds.
     bool m_settingsFileNamed = false;
     bool m_settingsNotSaved = false;
+    // The user has been told in this run that the history is not kept.
+    bool m_historyNotKeptSaid = false;
+    QPointer<THistoryWindow> m_historyWindow;
     // While the first showing applies the settings, the start-up box waits
     // until the window is up.
     bool m_holdStartupBox = false;

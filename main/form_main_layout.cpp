@@ -323,6 +323,9 @@ void TFormMain::buildMenus() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
+    History1 = action(this, "History1", "History...", "How this clock has kept time");
+    File1->addAction(History1);
+    N4 = separator(File1, "N4");
     ShutDown3 = action(this, "ShutDown3", "S&hut Down", "Shut Down");
     File1->addAction(ShutDown3);
 
@@ -358,6 +361,8 @@ void TFormMain::buildMenus() {
     Suspend1->setCheckable(true);
     PopupMenu1->addAction(About1);
     PopupMenu1->addAction(Properties1);
+    History2 = action(PopupMenu1, "History2", "History...", "How this clock has kept time");
+    PopupMenu1->addAction(History2);
     PopupMenu1->addAction(Suspend1);
     N1 = separator(PopupMenu1, "N1");
     ShutDown1 = action(PopupMenu1, "ShutDown1", "S&hut Down", "Shut Down");

@@ -292,6 +292,8 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
     reportClockOffset(offBy);
+    recordSetting(instant, offBy, estimate.doubt(), timing.arrivedAt - timing.connectedAt,
+                  estimate.replies());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/config_home.h"
+#include "platform/registry/setting_history_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -189,9 +190,9 @@ bool hasOurTables(sqlite3* db) {
 
 // The tables and other objects of the file that are not the hive's own.
 int foreignObjects(sqlite3* db) {
-    Statement s =
-        prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
-                    " ('reg_keys', 'reg_values') AND name NOT LIKE 'sqlite_autoindex_reg_%'");
+    Statement s = prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
+                              " ('reg_keys', 'reg_values', 'setting_history')"
+                              " AND name NOT LIKE 'sqlite_autoindex_reg_%'");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
         return -1;
     }
@@ -615,6 +616,20 @@ RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& 
     });
 }
 
+RegistryHive::WriteResult RegistryHive::Session::AppendSetting(const SettingRecord& record) {
+    return m_impl->unit([&](int& rc) {
+        rc = AppendSettingRow(m_impl->db.get(), record, SettingHistoryLimit);
+        return rc == SQLITE_OK ? WriteResult::Written : WriteResult::ValueFailed;
+    });
+}
+
+std::vector<SettingRecord> RegistryHive::Session::ReadSettings() {
+    if (!m_impl->readable()) {
+        return {};
+    }
+    return ReadSettingRows(m_impl->db.get());
+}
+
 bool RegistryHive::Session::Commit() {
     if (!m_impl->inTransaction) {
         return true;
@@ -709,6 +724,19 @@ RegistryHive::WriteResult RegistryHive::DeleteValue(const std::string& keyPath,
         return WriteResult::ValueFailed;
     }
     return result;
+}
+
+RegistryHive::WriteResult RegistryHive::AppendSetting(const SettingRecord& record) {
+    Session session(*this, Session::Mode::Write);
+    const WriteResult result = session.AppendSetting(record);
+    if (!session.Commit() && result == WriteResult::Written) {
+        return WriteResult::ValueFailed;
+    }
+    return result;
+}
+
+std::vector<SettingRecord> RegistryHive::ReadSettings() {
+    return Session(*this, Session::Mode::Read).ReadSettings();
 }
 
 std::string SettingsFileReadOnlyMessage(const std::string& path) {

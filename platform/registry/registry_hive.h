@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/registry/autostart_entry.h"
+#include "platform/registry/setting_record.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace horavane {
 
@@ -85,6 +87,12 @@ public:
                                AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
         // Removing a value that does not exist is no error.
         WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
+        // The history of clock settings, a table beside the registry's:
+        // one record added whole or not at all, the newest
+        // SettingHistoryLimit kept.
+        WriteResult AppendSetting(const SettingRecord& record);
+        // The records, oldest first; none when the file cannot be read.
+        std::vector<SettingRecord> ReadSettings();
         // Ends the transaction; false when the commit failed.
         bool Commit();
         // Why the last write or commit failed, as the one sentence the user
@@ -111,6 +119,8 @@ public:
     WriteResult WriteValue(const std::string& keyPath, const std::string& name, int type,
                            const std::string& data);
     WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
+    WriteResult AppendSetting(const SettingRecord& record);
+    std::vector<SettingRecord> ReadSettings();
 
 private:
     std::string m_path;

@@ -411,6 +411,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
     const MenuItem items[] = {
         {"PopupMenu1", "About1", "&Set Time", "", "Set the time now", "About1Click"},
         {"PopupMenu1", "Properties1", "&Properties", "", "Properties", "Properties1Click"},
+        {"PopupMenu1", "History2", "History...", "", "How this clock has kept time",
+         "History1Click"},
         {"PopupMenu1", "Suspend1", "Suspend", "", "Don't automatically set the time",
          "Suspend1Click"},
         {"PopupMenu1", "N1", "", "", "", ""},
@@ -419,6 +421,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
         {"PopupMenu2", "Suspend2", "Suspend", "", "", "Suspend1Click"},
         {"PopupMenu2", "N2", "", "", "", ""},
         {"PopupMenu2", "ShutDown2", "S&hut Down", "", "", "Shutdown1Click"},
+        {"File1", "History1", "History...", "", "How this clock has kept time", "History1Click"},
+        {"File1", "N4", "", "", "", ""},
         {"File1", "ShutDown3", "S&hut Down", "", "Shut Down", "ShutDown3Click"},
         {"Edit3", "Undo1", "&Undo", "Alt+Backspace", "Undo Last Edit", ""},
         {"Edit3", "N3", "", "", "", ""},
@@ -462,7 +466,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
         return n;
     };
     EXPECT_EQ(names(f.PopupMenu1),
-              QStringList({"About1", "Properties1", "Suspend1", "N1", "ShutDown1"}));
+              QStringList({"About1", "Properties1", "History2", "Suspend1", "N1", "ShutDown1"}));
+    EXPECT_EQ(names(f.File1), QStringList({"History1", "N4", "ShutDown3"}));
     EXPECT_EQ(names(f.PopupMenu2), QStringList({"SetTime1", "Suspend2", "N2", "ShutDown2"}));
     EXPECT_EQ(names(f.Edit3), QStringList({"Undo1", "N3", "Cut1", "Copy1", "Paste1"}));
     EXPECT_EQ(f.File1->title(), "&File");

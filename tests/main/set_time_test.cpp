@@ -1,3 +1,4 @@
+#include "main/history_window.h"
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -85,6 +87,55 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     EXPECT_EQ(f.DaytimeClient1->ReportLevel, 2);
     EXPECT_EQ(f.DaytimeClient1->Host, "127.0.0.1");
     EXPECT_EQ(f.DaytimeClient1->Port, server.port());
+}
+
+TEST_F(SetTimeTest, EachSettingThatWroteTheClockJoinsTheHistory) {
+    monotonicInUse = &monotonic;
+    Server server;
+    TFormMain& f = ready(server.port());
+    clock.now = setInstant - 1800000; // 1.8 s slow
+    click(f);
+    ASSERT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    const auto records = hive.ReadSettings();
+    ASSERT_EQ(records.size(), 1u);
+    const SettingRecord& r = records[0];
+    EXPECT_EQ(r.atMicros, setInstant);
+    EXPECT_EQ(r.server, "127.0.0.1");
+    EXPECT_EQ(r.address, "127.0.0.1");
+    EXPECT_EQ(r.offsetMicros, 1800000);
+    EXPECT_EQ(r.uncertaintyMicros, 500000) << "one reply: half a second either way";
+    EXPECT_EQ(r.roundTripMicros, 0) << "the monotonic clock stood still";
+    EXPECT_EQ(r.queries, 1);
+    EXPECT_EQ(r.by, SettingRecord::By::User);
+    // The window, open meanwhile, shows the next one as it comes.
+    f.History1->trigger();
+    ASSERT_NE(f.historyWindow(), nullptr);
+    EXPECT_EQ(f.historyWindow()->Table->rowCount(), 1);
+    // The same server is asked again only after its turn, 4 s later.
+    monotonic.advance(std::chrono::seconds(5));
+    click(f);
+    EXPECT_EQ(hive.ReadSettings().size(), 2u);
+    EXPECT_EQ(f.historyWindow()->Table->rowCount(), 2);
+}
+
+TEST_F(SetTimeTest, AHistoryThatCannotBeWrittenIsSaidOnceAndTheSettingGoesOn) {
+    monotonicInUse = &monotonic;
+    serverQueryIntervalMs = 0;
+    // Ours, but with a table of that name the program did not make.
+    ASSERT_TRUE(hive.OpenKey("HORAVANE.INI", true));
+    ASSERT_TRUE(HiveInspector(hive.path()).exec("CREATE TABLE setting_history(note TEXT)"));
+    Server server;
+    TFormMain& f = ready(server.port());
+    for (int run = 0; run < 2; ++run) {
+        click(f);
+        EXPECT_EQ(clock.writes.size(), static_cast<std::size_t>(run + 1));
+        EXPECT_EQ(History.LastSetDayMark, "07/16/2000") << "the setting finished";
+        QCoreApplication::sendPostedEvents(&f, QEvent::MetaCall);
+    }
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"exception: The settings file " + hive.path() +
+                                                     " could not be written; this setting is not "
+                                                     "in the history."});
+    EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
 }
 
 TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
@@ -338,6 +389,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
         EXPECT_EQ(History.LastSetDayMark, "12/01/2026") << c.what;
         EXPECT_EQ(History.TodayDayMark, "12/16/2026") << c.what;
         EXPECT_FALSE(f.DaytimeClient1->IsConnected()) << c.what;
+        EXPECT_TRUE(hive.ReadSettings().empty()) << c.what << ": a setting that wrote nothing";
     }
 }
 
@@ -556,6 +608,7 @@ TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
     EXPECT_EQ(f.Label4->text(), label4);
     EXPECT_EQ(storedLastSet(), "<absent>");
     EXPECT_EQ(History.LastSetDayMark, "");
+    EXPECT_TRUE(hive.ReadSettings().empty());
 }
 
 } // namespace

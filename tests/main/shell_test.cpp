@@ -597,6 +597,12 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
     EXPECT_EQ(f.Timer2->Interval(), 86400000);
     EXPECT_FALSE(f.isVisible());
+    // In the history as the daily mode's, with all its queries.
+    const auto records = hive.ReadSettings();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].by, SettingRecord::By::Daily);
+    EXPECT_EQ(records[0].queries, 5);
+    EXPECT_EQ(records[0].atMicros, clock.writes[0]);
 }
 
 } // namespace
