@@ -59,20 +59,6 @@ bool timeOutTooLarge(const QString& text) {
     return false;
 }
 
-// Stamps the end of a query when it goes out of scope, however it ends.
-class QueryEnd {
-public:
-    QueryEnd(std::chrono::steady_clock::time_point& end, MonotonicClock& clock)
-        : m_end(end), m_clock(clock) {}
-    ~QueryEnd() { m_end = m_clock.now(); }
-    QueryEnd(const QueryEnd&) = delete;
-    QueryEnd& operator=(const QueryEnd&) = delete;
-
-private:
-    std::chrono::steady_clock::time_point& m_end;
-    MonotonicClock& m_clock;
-};
-
 // Marks a set-time run in progress for its lifetime.
 class RunningFlag {
 public:
@@ -164,9 +150,6 @@ void TFormMain::setTheTime(int queries) {
         WaitEnd fetched = WaitEnd::Abandoned;
         const SteadyPoint started = m_services.monotonic.now();
         try {
-            // The next query to this server counts from the end of this one,
-            // however it ends.
-            QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
             fetched = client->FetchTime(reply);
         } catch (const Exception&) {
             if (m_shuttingDown) {
@@ -206,8 +189,7 @@ void TFormMain::setTheTime(int queries) {
     // The daily setting asks again, each query timed to halve what is still
     // unknown about the server's second.
     for (int query = 2; query <= queries; ++query) {
-        const SteadyPoint earliest =
-            m_lastQueryEnded[host] + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
+        const SteadyPoint earliest = m_turns.NameTurn(host);
         const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
         const QString status =
             QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
@@ -251,15 +233,7 @@ void TFormMain::setTheTime(int queries) {
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
-    const auto last = m_lastQueryEnded.find(host);
-    if (last == m_lastQueryEnded.end()) {
-        return WaitEnd::Done;
-    }
-    return waitUntil(
-        last->second + std::chrono::milliseconds(m_services.serverQueryIntervalMs),
-        [](long long seconds) {
-            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
-        });
+    return m_turns.WaitForName(host);
 }
 
 WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,

@@ -4,6 +4,7 @@
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/ipv6_only_network.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
 #include "support/server_time.h"
@@ -537,6 +538,40 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
     EXPECT_EQ(f.Timer2->Interval(), 86400000);
     EXPECT_FALSE(f.isVisible());
+}
+
+// On a network of IPv6 alone the daily setter finds the network by its
+// global IPv6 address, and a logon start sets the clock from a server on the
+// far end of the pair.
+TEST_F(ShellTest, TheDailySettingWorksOnANetworkOfIPv6Alone) {
+    IPv6OnlyNetwork network;
+    if (!network.up()) {
+        GTEST_SKIP() << "needs a veth pair of its own; runs only in the test sandbox";
+    }
+    {
+        TFormMain& probe = create();
+        // The carrier comes up with the peer.
+        for (int i = 0; i < 100 && probe.DaytimeClient1->GetLocalIP() == "127.0.0.1"; ++i) {
+            QTest::qWait(20);
+        }
+        ASSERT_EQ(probe.DaytimeClient1->GetLocalIP(), IPv6OnlyNetwork::LocalAddress);
+        form.reset();
+    }
+    const std::string host = std::string("[") + IPv6OnlyNetwork::PeerAddress + "]";
+    store("Host", host.c_str());
+    store("Port", std::to_string(network.server().port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "true");
+    serverQueryIntervalMs = 100;
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
+    f.Timer2Timer();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+    EXPECT_EQ(network.server().accepted(), 5) << "the daily setting refines";
+    EXPECT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+    EXPECT_EQ(stored("Host"), host + '\0') << "kept as typed";
+    EXPECT_EQ(f.Timer2->Interval(), 86400000);
 }
 
 } // namespace
