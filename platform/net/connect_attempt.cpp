@@ -11,11 +11,12 @@
 namespace horavane {
 
 ConnectAttempt::ConnectAttempt(const HostAddress& address, std::uint16_t port, Ended ended,
-                               QObject* parent)
+                               int socket, QObject* parent)
     : QObject(parent), m_address(address), m_ended(std::move(ended)) {
     sockaddr_storage to{};
     const socklen_t length = address.toSockaddr(port, to);
-    m_fd = ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    m_fd = socket >= 0 ? socket
+                       : ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int error = m_fd < 0 ? errno : 0;
     if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&to), length) != 0 &&
         errno != EINPROGRESS) {

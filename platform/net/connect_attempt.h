@@ -21,7 +21,10 @@ class ConnectAttempt : public QObject {
 public:
     using Ended = std::function<void(ConnectAttempt& attempt, int winsockError)>;
 
-    ConnectAttempt(const HostAddress& address, std::uint16_t port, Ended ended,
+    // Connects on `socket` when one is given (an unconnected TCP socket of the
+    // address's family, non-blocking, which the attempt then owns), else on a
+    // socket of its own.
+    ConnectAttempt(const HostAddress& address, std::uint16_t port, Ended ended, int socket = -1,
                    QObject* parent = nullptr);
     // Closes the socket, unless it was taken; `ended` is not called.
     ~ConnectAttempt() override;

@@ -69,6 +69,7 @@ void TSocketBase::OpenSocket() {
         return;
     }
     AdoptSocket(fd);
+    m_fdFamily = AF_INET;
 }
 
 void TSocketBase::AdoptSocket(int fd) {
@@ -79,6 +80,7 @@ void TSocketBase::AdoptSocket(int fd) {
 }
 
 void TSocketBase::CloseSocket(bool reportFailure) {
+    m_lentTo = nullptr; // a socket lent to a connect is the connect's to close
     // The notifier goes quiet before the descriptor is closed; it may be the
     // very one whose signal is running, so it is freed later.
     if (m_readNotifier != nullptr) {
@@ -241,10 +243,20 @@ void TSocketBase::StartConnect(const HostAddress& address, std::uint16_t port) {
         m_closedByPeer = false;
         m_closeError = 0;
     }
-    m_attempts.push_back(new ConnectAttempt(
+    // The idle socket serves the first connect of its family, and keeps its
+    // (resting) notifier for when that connect wins: a socket and a notifier
+    // less to make per query.
+    const bool lend =
+        m_attempts.empty() && !m_isConnected && m_fd >= 0 && m_fdFamily == address.family();
+    auto* attempt = new ConnectAttempt(
         address, port,
-        [this](ConnectAttempt& attempt, int winsockError) { ConnectEnded(attempt, winsockError); },
-        this));
+        [this](ConnectAttempt& a, int winsockError) { ConnectEnded(a, winsockError); },
+        lend ? m_fd : -1, this);
+    if (lend) {
+        m_fd = -1;
+        m_lentTo = attempt;
+    }
+    m_attempts.push_back(attempt);
 }
 
 HostAddress TSocketBase::LatestPendingAddress() const {
@@ -265,6 +277,9 @@ void TSocketBase::ConnectEnded(ConnectAttempt& attempt, int winsockError) {
     if (winsockError != 0) {
         m_connectError = winsockError;
         m_failedAddress = attempt.address();
+        if (&attempt == m_lentTo) {
+            CloseSocket(false); // the notifier of the socket it had
+        }
         attempt.close();
         attempt.deleteLater();
         return;
@@ -272,12 +287,19 @@ void TSocketBase::ConnectEnded(ConnectAttempt& attempt, int winsockError) {
     // The first to connect wins: the others are closed (a late one that
     // connected meanwhile never reads), and this one becomes the socket.
     AbandonConnects();
+    const bool lent = &attempt == m_lentTo;
     const int fd = attempt.takeSocket();
     attempt.deleteLater();
-    // The unconnected socket it replaces goes without an event; a failure to
-    // close that one is nothing the query must hear of.
-    CloseSocket(false);
-    AdoptSocket(fd);
+    if (lent && m_readNotifier != nullptr) {
+        m_fd = fd; // the idle socket, back with its notifier
+        m_lentTo = nullptr;
+    } else {
+        // The unconnected socket it replaces goes without an event; a failure
+        // to close that one is nothing the query must hear of.
+        CloseSocket(false);
+        AdoptSocket(fd);
+        m_fdFamily = attempt.address().family();
+    }
     m_connectedAddress = attempt.address();
     m_connectCompleted = true;
     m_connectError = 0;

@@ -153,6 +153,10 @@ private:
 
     HostResolver& m_resolver;
     int m_fd = -1;
+    int m_fdFamily = 0; // the address family of m_fd
+    // The connect the idle socket was lent to; m_readNotifier still belongs
+    // to that socket.
+    ConnectAttempt* m_lentTo = nullptr;
     std::vector<HostAddress> m_lookupAddresses;
     QSocketNotifier* m_readNotifier = nullptr;
     std::vector<ConnectAttempt*> m_attempts;

@@ -459,6 +459,9 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
     }
     form.reset();
     dailyQueries = 1; // the days, not the refinement
+    // Nor the server's turn, which counts on the machine's own clock: the
+    // looks come at once, one after the other.
+    serverQueryIntervalMs = 1;
     std::atomic<std::int64_t> serverNow{0};
     Server server;
     server.replyWith([&serverNow] { return replyAt(serverNow.load()); });
@@ -475,11 +478,11 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         {"America/Los_Angeles", "0", false, -4, UtcMicros(2026, 1, 14, 3, 15, 0)}, // Atlantic
         {"UTC", "4", true, -7, UtcMicros(2026, 7, 14, 5, 30, 0)}, // Pacific, daylight time
     };
-    int names = 0;
     for (const auto& c : cases) {
         const std::string what = std::string(c.machine) + ", zone " + c.zone;
         ScopedTimeZone machine(c.machine);
         QFile::remove(QString::fromStdString(hive.path()));
+        store("Host", "time.test");
         store("Port", std::to_string(server.port()).c_str());
         store("TimeOut", "5");
         store("TimeZone", c.zone);
@@ -490,14 +493,6 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         TFormMain& f = create();
         std::map<std::string, int> settings;
         for (int tick = 0; tick < 3 * 48; ++tick) {
-            // A name of its own for each look, so no query waits for the
-            // server's turn.
-            // (Appended piece by piece: GCC 12 at -O3 warns falsely on
-            // "x" + string.)
-            std::string name(1, 't');
-            name.append(std::to_string(++names)).append(".test");
-            resolver.add(name, "127.0.0.1");
-            f.Edit1->setText(QString::fromStdString(name));
             serverNow = clock.now;
             const auto before = clock.writes.size();
             f.Timer2Timer();
