@@ -98,6 +98,9 @@ std::string TDaytimeClient::naming(const std::string& message, const HostAddress
 void TDaytimeClient::connectToServer() {
     m_phase = Phase::Connecting;
     const std::vector<HostAddress> addresses = RemoteAddresses();
+    if (addresses.empty()) {
+        throw ESockError("Null Remote Address");
+    }
     const auto port = static_cast<std::uint16_t>(Port & 0xFFFF);
     // The first address's turn comes before anything starts: waiting for it
     // is no part of the time-out.

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace horavane {
 
@@ -72,7 +73,7 @@ WaitEnd ServerTurns::waitUntil(Moment moment) {
         ticked = true;
         loop.quit();
     });
-    tick.start(static_cast<int>(std::max<long long>(left, 1)));
+    tick.start(static_cast<int>(std::clamp<long long>(left, 1, std::numeric_limits<int>::max())));
     loop.exec();
     return ticked ? WaitEnd::Done : WaitEnd::Abandoned;
 }

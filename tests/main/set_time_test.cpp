@@ -471,7 +471,6 @@ TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
     TFormMain& f = ready(server.port());
     click(f);
     ASSERT_EQ(clock.writes.size(), 1u);
-    const auto firstEnded = Server::Clock::now();
     QTest::qWait(1000);
 
     // Meanwhile another name for another server is asked at once.
@@ -496,7 +495,9 @@ TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
     watcher.stop();
     const auto accepted = server.acceptTimes();
     ASSERT_EQ(accepted.size(), 2u);
-    EXPECT_GE(accepted[1] - firstEnded, std::chrono::milliseconds(3900))
+    // The turn counts from the first query's end, which came after the
+    // server accepted it and before the run had recorded what it set.
+    EXPECT_GE(accepted[1] - accepted[0], std::chrono::milliseconds(4000))
         << "asked again before its turn";
     EXPECT_EQ(clock.writes.size(), 3u);
     EXPECT_NE(std::find(seen.begin(), seen.end(),
