@@ -37,7 +37,8 @@
 namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)) {
+    : QMainWindow(parent), m_services(std::move(services)),
+      m_turns(m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs)) {
     // The session may end while the window is still being made, or while
     // a box of its start-up is open: from here on that runs the shut-down
     // sequence.
@@ -155,6 +156,15 @@ void TFormMain::bindHandlers() {
 void TFormMain::bindClient() {
     DaytimeClient1 = new TDaytimeClient(m_services.resolver, m_services.monotonic, this);
     DaytimeClient1->setObjectName(QStringLiteral("DaytimeClient1"));
+    // A server's turn is awaited with the window live, counting down in the
+    // status bar, whether the window waits for a name or the client for an
+    // address.
+    m_turns.setWait([this](ServerTurns::Moment moment) {
+        return waitUntil(moment, [](long long seconds) {
+            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
+        });
+    });
+    DaytimeClient1->setServerTurns(&m_turns);
     // The client calls these inside a query; what they raise travels to the
     // query's caller, whose guard reports it.
     DaytimeClient1->OnDisconnect = [this](QObject*) {

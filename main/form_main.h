@@ -3,6 +3,7 @@
 #include "main/history_texts.h"
 #include "main/services.h"
 #include "main/setting_in_progress.h"
+#include "net/server_turns.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
@@ -328,9 +329,9 @@ private:
     QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // When the last query to each server (by host name) ended, on the
-    // monotonic clock.
-    std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
+    // When each server (by host name and by address) may be asked next; the
+    // client records every query's end there.
+    ServerTurns m_turns;
 };
 
 } // namespace horavane

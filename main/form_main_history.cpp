@@ -9,25 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 namespace horavane {
-
-namespace {
-
-// An IPv4 address in network byte order as dotted text; empty when none.
-std::string dottedAddress(std::uint32_t address) {
-    if (address == 0) {
-        return {};
-    }
-    in_addr in{};
-    in.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET, &in, text, sizeof text) != nullptr ? text : "";
-}
-
-} // namespace
 
 void TFormMain::recordSetting(std::int64_t atMicros, std::int64_t offsetMicros,
                               std::int64_t uncertaintyMicros, std::int64_t roundTripMicros,
@@ -36,7 +19,7 @@ void TFormMain::recordSetting(std::int64_t atMicros, std::int64_t offsetMicros,
     record.atMicros = atMicros;
     if (!DaytimeClient1.isNull()) {
         record.server = DaytimeClient1->Host;
-        record.address = dottedAddress(DaytimeClient1->RemoteAddress());
+        record.address = DaytimeClient1->ConnectedAddress().text();
     }
     record.offsetMicros = offsetMicros;
     record.uncertaintyMicros = uncertaintyMicros;

@@ -61,20 +61,6 @@ bool timeOutTooLarge(const QString& text) {
     return false;
 }
 
-// Stamps the end of a query when it goes out of scope, however it ends.
-class QueryEnd {
-public:
-    QueryEnd(std::chrono::steady_clock::time_point& end, MonotonicClock& clock)
-        : m_end(end), m_clock(clock) {}
-    ~QueryEnd() { m_end = m_clock.now(); }
-    QueryEnd(const QueryEnd&) = delete;
-    QueryEnd& operator=(const QueryEnd&) = delete;
-
-private:
-    std::chrono::steady_clock::time_point& m_end;
-    MonotonicClock& m_clock;
-};
-
 using SteadyPoint = std::chrono::steady_clock::time_point;
 
 std::int64_t micros(SteadyPoint t) {
@@ -184,9 +170,6 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         WaitEnd fetched = WaitEnd::Abandoned;
         const SteadyPoint started = m_services.monotonic.now();
         try {
-            // The next query to this server counts from the end of this one,
-            // however it ends.
-            QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
             fetched = client->FetchTime(reply);
         } catch (const Exception&) {
             if (m_shuttingDown || setting.cancelled()) {
@@ -237,8 +220,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // The daily setting asks again, each query timed to halve what is still
     // unknown about the server's second.
     for (int query = 2; query <= queries && setting.refining(); ++query) {
-        const SteadyPoint earliest =
-            m_lastQueryEnded[host] + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
+        const SteadyPoint earliest = m_turns.NameTurn(host);
         const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
         const QString status =
             QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
@@ -306,15 +288,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
-    const auto last = m_lastQueryEnded.find(host);
-    if (last == m_lastQueryEnded.end()) {
-        return WaitEnd::Done;
-    }
-    return waitUntil(
-        last->second + std::chrono::milliseconds(m_services.serverQueryIntervalMs),
-        [](long long seconds) {
-            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
-        });
+    return m_turns.WaitForName(host);
 }
 
 WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,

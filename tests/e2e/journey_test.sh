@@ -180,8 +180,8 @@ failures() {
     [ "$(settings_dump)" = "$before" ] || fail "the stored settings changed"
     echo "ok: $1:$2 -> $got"
   }
-  try 127.0.0.1 1 '^Horavane$' "10061:Connection refused"
-  try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out"
+  try 127.0.0.1 1 '^Horavane$' "10061:Connection refused (127.0.0.1)"
+  try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out (127.0.0.1)"
   try 127.0.0.1 "$unhealthy" '^Horavane$' \
     "The time server reports that its time cannot be trusted now (health code 3). The clock was not set; try again later or choose another server."
   try nowhere.invalid 13 "Invalid Host" "Null Remote Address"

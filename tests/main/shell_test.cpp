@@ -4,6 +4,7 @@
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/ipv6_only_network.h"
 #include "support/log_capture.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
@@ -518,6 +519,9 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
     }
     form.reset();
     dailyQueries = 1; // the days, not the refinement
+    // Nor the server's turn, which counts on the machine's own clock: the
+    // looks come at once, one after the other.
+    serverQueryIntervalMs = 1;
     std::atomic<std::int64_t> serverNow{0};
     Server server;
     server.replyWith([&serverNow] { return replyAt(serverNow.load()); });
@@ -534,11 +538,11 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         {"America/Los_Angeles", "0", false, -4, UtcMicros(2026, 1, 14, 3, 15, 0)}, // Atlantic
         {"UTC", "4", true, -7, UtcMicros(2026, 7, 14, 5, 30, 0)}, // Pacific, daylight time
     };
-    int names = 0;
     for (const auto& c : cases) {
         const std::string what = std::string(c.machine) + ", zone " + c.zone;
         ScopedTimeZone machine(c.machine);
         QFile::remove(QString::fromStdString(hive.path()));
+        store("Host", "time.test");
         store("Port", std::to_string(server.port()).c_str());
         store("TimeOut", "5");
         store("TimeZone", c.zone);
@@ -549,14 +553,6 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         TFormMain& f = create();
         std::map<std::string, int> settings;
         for (int tick = 0; tick < 3 * 48; ++tick) {
-            // A name of its own for each look, so no query waits for the
-            // server's turn.
-            // (Appended piece by piece: GCC 12 at -O3 warns falsely on
-            // "x" + string.)
-            std::string name(1, 't');
-            name.append(std::to_string(++names)).append(".test");
-            resolver.add(name, "127.0.0.1");
-            f.Edit1->setText(QString::fromStdString(name));
             serverNow = clock.now;
             const auto before = clock.writes.size();
             f.Timer2Timer();
@@ -603,6 +599,40 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     EXPECT_EQ(records[0].by, SettingRecord::By::Daily);
     EXPECT_EQ(records[0].queries, 5);
     EXPECT_EQ(records[0].atMicros, clock.writes[0]);
+}
+
+// On a network of IPv6 alone the daily setter finds the network by its
+// global IPv6 address, and a logon start sets the clock from a server on the
+// far end of the pair.
+TEST_F(ShellTest, TheDailySettingWorksOnANetworkOfIPv6Alone) {
+    IPv6OnlyNetwork network;
+    if (!network.up()) {
+        GTEST_SKIP() << "needs a veth pair of its own; runs only in the test sandbox";
+    }
+    {
+        TFormMain& probe = create();
+        // The carrier comes up with the peer.
+        for (int i = 0; i < 100 && probe.DaytimeClient1->GetLocalIP() == "127.0.0.1"; ++i) {
+            QTest::qWait(20);
+        }
+        ASSERT_EQ(probe.DaytimeClient1->GetLocalIP(), IPv6OnlyNetwork::LocalAddress);
+        form.reset();
+    }
+    const std::string host = std::string("[") + IPv6OnlyNetwork::PeerAddress + "]";
+    store("Host", host.c_str());
+    store("Port", std::to_string(network.server().port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "true");
+    serverQueryIntervalMs = 100;
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
+    f.Timer2Timer();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+    EXPECT_EQ(network.server().accepted(), 5) << "the daily setting refines";
+    EXPECT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+    EXPECT_EQ(stored("Host"), host + '\0') << "kept as typed";
+    EXPECT_EQ(f.Timer2->Interval(), 86400000);
 }
 
 } // namespace

@@ -32,6 +32,14 @@ namespace horavane {
 // abandoned, as the real one is.
 class FakeDialogs : public Dialogs {
 public:
+    // Whether QCoreApplication::exit has ended the loops: a loop started then
+    // returns at once, without running.
+    static bool ProgramEnded() {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        return probe.exec() == -1;
+    }
+
     struct Shown {
         std::string kind; // "error", "message", "exception", "input"
         QString title;
@@ -91,15 +99,6 @@ private:
         answer.setSingleShot(true);
         bool answered = false;
         QObject::connect(&answer, &QTimer::timeout, &loop, [&] {
-            // A shut-down inside `whileOpen` ended every loop, this one too,
-            // but the answer may come in the same pass: a loop made now
-            // returns at once when the program is ending, and the box is
-            // then abandoned, as the real one would be.
-            QEventLoop probe;
-            QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
-            if (probe.exec() != 1) {
-                return;
-            }
             answered = true;
             loop.quit();
         });
@@ -107,6 +106,12 @@ private:
             if (whileOpen) {
                 const Shown now = shown[index]; // whileOpen may open boxes of its own
                 whileOpen(now);
+                // What happened meanwhile may have ended the program, and with
+                // it every loop: a box so ended is never answered, also not by
+                // an answer that would fall due in this same pass of the loop.
+                if (ProgramEnded()) {
+                    return;
+                }
             }
             answer.start(delayMs);
         });
