@@ -21,7 +21,7 @@ TEST(HostAddress, AnIPv6HostIsReadAsTyped) {
         {"[::1]", "::1"},
         {"2001:DB8:0:0::1", "2001:db8::1"},
         {"[2001:db8::1]", "2001:db8::1"},
-        {"64:ff9b::8106:f1c", "64:ff9b::8106:f1c"}, // NAT64's well-known prefix
+        {"64:ff9b::8106:f1c", "64:ff9b::8106:f1c"},    // NAT64's well-known prefix
         {"64:ff9b::129.6.15.28", "64:ff9b::8106:f1c"}, // as the README writes it
         {"::ffff:192.0.2.1", "::ffff:192.0.2.1"},
         {"fe80::1%lo", "fe80::1%lo"},
