@@ -13,10 +13,11 @@ void TFormMain::drawPictures() {
     // Before the window is first shown this is the ratio of the screen it
     // will open on.
     const qreal ratio = devicePixelRatioF();
-    if (ratio == m_picturesRatio) {
+    if (ratio == m_picturesRatio && m_scale == m_picturesScale) {
         return;
     }
     m_picturesRatio = ratio;
+    m_picturesScale = m_scale;
     Image3->setPixmap(Logo(m_scale, ratio));
     Image4->setPixmap(Banner(m_scale, ratio));
 }

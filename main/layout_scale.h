@@ -16,8 +16,11 @@ inline constexpr int DesignFontPixels = 11;
 inline constexpr qreal RegularDesktopFontPixels = 11.0 * 96.0 / 72.0;
 
 // The factor the design layout is drawn at for a desktop font of this many
-// pixels: 1 up to the regular size, the ratio above it.
+// pixels: 1 up to the regular size, the ratio above it. A screen too small
+// for the window at that factor makes it smaller (TFormMain), down to
+// MinLayoutScale.
 qreal LayoutScale(qreal desktopFontPixels);
+inline constexpr qreal MinLayoutScale = 0.5;
 
 // A font's height in pixels on a screen of `dotsPerInch`, whether it was
 // chosen in points or in pixels.

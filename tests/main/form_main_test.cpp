@@ -88,7 +88,8 @@ const Control Design[] = {
     {"RadioButton2", "QRadioButton", 16, 48, 137, 17, "Only when asked",
      "Horavane will only set the time when you tell it to."},
     {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
-    {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
+    // Shown, the clock shows the fake clock's time from the first frame on.
+    {"Label3", "QLabel", 136, 20, 145, 13, "12/16/2026   9:00:00 PM", ""},
     // The window is shown, so the first run's stored text has replaced the design
     // caption "Time last set on 00/00/0000 at 00:00:00 PM".
     {"Label4", "QLabel", 68, 48, 211, 13, "The time has not been set", ""},
@@ -101,8 +102,12 @@ const Control Design[] = {
 };
 
 // Every control of the design at its place, at the layout's factor, whole
-// and inside its parent.
-void expectDesign(TFormMain& f, qreal factor) {
+// and inside its parent. At the design's own size the places are exact; drawn
+// larger, texts and indicators do not grow exactly in proportion, and a
+// control whose text needs more room grows and pushes its row's controls
+// to the right (`grown`): each keeps its row and its height, and starts no
+// further left than the design puts it.
+void expectDesign(TFormMain& f, qreal factor, bool grown = false) {
     for (const Control& c : Design) {
         auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
@@ -115,13 +120,19 @@ void expectDesign(TFormMain& f, qreal factor) {
         // five digits; right-aligned labels grow to the left and keep their
         // right edge.
         const auto* label = qobject_cast<QLabel*>(w);
-        if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
+        const bool rightAligned = label != nullptr && (label->alignment() & Qt::AlignRight);
+        if (grown) {
+            EXPECT_GE(rightAligned ? r.left() + r.width() : r.left(),
+                      rightAligned ? design.left() + design.width() : design.left())
+                << c.name;
+        } else if (rightAligned) {
             EXPECT_EQ(r.left() + r.width(), design.left() + design.width()) << c.name;
         } else {
             EXPECT_EQ(r.left(), design.left()) << c.name;
         }
         EXPECT_GE(r.width(), design.width()) << c.name;
-        if (label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr && w != f.Edit2) {
+        if (!grown && label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr &&
+            w != f.Edit2) {
             EXPECT_EQ(r.width(), design.width()) << c.name;
         }
         EXPECT_TRUE(w->parentWidget()->rect().contains(r)) << c.name << " lies outside its parent";
@@ -227,7 +238,7 @@ TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
         const DesktopFont desktop(font.points);
         TFormMain& f = create();
         ASSERT_DOUBLE_EQ(f.layoutScale(), font.factor);
-        expectDesign(f, font.factor);
+        expectDesign(f, font.factor, font.factor != 1.0);
         expectCaptionsWhole(f);
         EXPECT_EQ(f.font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.Label3->font().pixelSize(), Scaled(11, font.factor));

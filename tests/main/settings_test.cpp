@@ -120,7 +120,7 @@ TEST_F(SettingsTest, ApplyStep) {
         for (const auto& [name, value] : c.stored) {
             store(name, value);
         }
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         // The apply step again, over a list that has a choice of its own.
         f.ComboBox1->setCurrentIndex(c.zoneBefore);
         application.Guard([&] { f.FormActivate(); });
