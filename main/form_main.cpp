@@ -360,11 +360,8 @@ QMargins TFormMain::frameAllowance() const {
     if (!real.isNull()) {
         return real;
     }
-    // Before the window is first shown its frame is not known. Window
-    // managers draw title bars in about two lines of the desktop's font,
-    // and thin borders.
-    const int title = 2 * QFontMetrics(QApplication::font()).height();
-    return {2, title, 2, 2};
+    // Before the window is first shown its frame is not known.
+    return UsualFrame(QFontMetrics(QApplication::font()).height());
 }
 
 void TFormMain::fitToScreen() {

@@ -373,22 +373,10 @@ void TFormMain::applyScale(qreal factor) {
 // a frame around it, would not fit the available area of its screen: the
 // text then shrinks with the rest.
 void TFormMain::fitLayoutToScreen() {
-    const QSize room = availableArea();
-    qreal factor = m_fontScale;
-    // The window's size follows the factor nearly in proportion; what does
-    // not (frames, menu bar margins) takes a few steps more.
-    for (int step = 0; step < 6; ++step) {
+    m_scale = FittingScale(m_fontScale, availableArea(), [this](qreal factor) {
         applyScale(factor);
-        const QSize needed = minimumSize();
-        if (!room.isValid() ||
-            (needed.width() <= room.width() && needed.height() <= room.height()) ||
-            factor <= MinLayoutScale) {
-            return;
-        }
-        const qreal shrink = std::min(static_cast<qreal>(room.width()) / needed.width(),
-                                      static_cast<qreal>(room.height()) / needed.height());
-        factor = std::max(MinLayoutScale, factor * shrink * 0.99);
-    }
+        return minimumSize();
+    });
 }
 
 void TFormMain::buildMenus() {

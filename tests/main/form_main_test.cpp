@@ -5,6 +5,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/sleep_counting_timer.h"
+#include "support/desktop_font.h"
 #include "support/form_fixture.h"
 
 #include <QAccessible>
@@ -154,22 +155,6 @@ void expectFiveDigitsWhole(QLineEdit* edit) {
         EXPECT_TRUE(inside.contains(digit)) << "digit " << i << " of " << edit->width() << " px";
     }
 }
-
-// The desktop's font for one test, as a user would set it.
-class DesktopFont {
-public:
-    explicit DesktopFont(qreal points) : m_saved(QApplication::font()) {
-        QFont font = m_saved;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
-    ~DesktopFont() { QApplication::setFont(m_saved); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont m_saved;
-};
 
 TEST_F(FormMainTest, EveryControlAtItsPlace) {
     TFormMain& f = create();
