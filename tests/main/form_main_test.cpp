@@ -1,6 +1,8 @@
 #include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "main/time_texts.h"
 #include "main/window_size.h"
+#include "platform/registry/autostart_entry.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
@@ -9,6 +11,7 @@
 #include "support/form_fixture.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +27,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -677,6 +682,206 @@ TEST_F(FormMainTest, ScreenReadersMeetNamedPicturesOnly) {
     for (QObject* read : std::initializer_list<QObject*>{f.Image3, f.Image4, f.Edit1, f.Button2}) {
         EXPECT_EQ(reached.count(read), 1u) << read->objectName().toStdString();
     }
+}
+
+// The banner is what it is to the user: a link, with a press action that
+// opens it and its address as description.
+TEST_F(FormMainTest, TheBannerIsALinkToScreenReaders) {
+    TFormMain& f = create();
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(f.Image4);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "Write to Horavane support");
+    EXPECT_EQ(link->text(QAccessible::Description), "support@horavane.example");
+    EXPECT_TRUE(link->state().focusable);
+    QAccessibleActionInterface* actions = link->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(urlOpener.opened.size(), 1u);
+    EXPECT_EQ(urlOpener.opened[0], "mailto:support@horavane.example?subject=Horavane");
+}
+
+// The clock label's text when it is first painted.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == "Label3" && !seen) {
+            seen = true;
+            text = static_cast<QLabel*>(watched)->text();
+        }
+        return false;
+    }
+    bool seen = false;
+    QString text;
+};
+
+TEST_F(FormMainTest, TheFirstFrameShowsTheClockNotThePlaceholder) {
+    FirstPaint paint;
+    qApp->installEventFilter(&paint);
+    TFormMain& f = create();
+    EXPECT_TRUE(QTest::qWaitFor([&paint] { return paint.seen; }));
+    qApp->removeEventFilter(&paint);
+    EXPECT_EQ(paint.text.toStdString(), ClockText(clock.GetLocalTime()));
+    EXPECT_NE(paint.text, "00/00/0000 00:00:00 XM");
+    EXPECT_EQ(f.Label3->text(), paint.text);
+}
+
+// A start with "Once a day" stored shows the choice in its first frame; the
+// tray icon and the logon entry (the handler's work) follow that frame. A
+// hidden start has no frame to wait for, and a window hidden before its
+// first frame does that work at once.
+TEST_F(FormMainTest, AStoredDailyStartMakesItsTrayIconAfterTheFirstFrame) {
+    const auto logonEntry = [this] {
+        return hive.ReadValue(RunKeyPath, "Horavane").has_value();
+    };
+    for (const char* start :
+         {"shown", "hidden", "hidden before its first frame", "changed to only when asked"}) {
+        SCOPED_TRACE(start);
+        form.reset();
+        configHome.remove();
+        ASSERT_TRUE(QDir().mkpath(configHome.path()));
+        tray = FakeTrayShell{};
+        trace.clear();
+        TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Daily", "true");
+        const bool hidden = std::string(start) == "hidden";
+        TFormMain& f = create(hidden ? QStringList{QStringLiteral("-HITHERE")} : QStringList{});
+        EXPECT_TRUE(f.RadioButton1->isChecked()) << "the choice shows from the start";
+        if (hidden) {
+            EXPECT_TRUE(tray.present);
+            EXPECT_TRUE(logonEntry());
+            EXPECT_EQ(traced("RadioButton1Click"), 1);
+            continue;
+        }
+        EXPECT_FALSE(tray.present) << "not before the first frame";
+        EXPECT_EQ(traced("RadioButton1Click"), 0);
+        if (std::string(start) == "hidden before its first frame") {
+            f.hide();
+            EXPECT_TRUE(tray.present) << "the way back to the window";
+            EXPECT_EQ(traced("RadioButton1Click"), 1);
+            continue;
+        }
+        if (std::string(start) == "changed to only when asked") {
+            f.RadioButton2->click();
+            EXPECT_TRUE(firstFrame(f));
+            EXPECT_FALSE(tray.present);
+            EXPECT_EQ(traced("RadioButton1Click"), 0);
+            EXPECT_FALSE(logonEntry());
+            continue;
+        }
+        EXPECT_TRUE(firstFrame(f));
+        EXPECT_TRUE(tray.present);
+        EXPECT_TRUE(logonEntry());
+        EXPECT_EQ(traced("RadioButton1Click"), 1);
+        EXPECT_TRUE(f.RadioButton1->isChecked());
+    }
+}
+
+// Relative luminance and contrast ratio, as the style measures them.
+qreal luminanceOf(const QColor& c) {
+    const auto linear = [](qreal v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+qreal contrastOf(const QColor& a, const QColor& b) {
+    const qreal la = luminanceOf(a);
+    const qreal lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels of `button`'s indicator that its choice adds and that stand
+// out from the indicator's field (a contrast ratio of 3 at least).
+int clearMarkPixels(QAbstractButton* button, QStyle::SubElement indicator) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect box = button->style()->subElementRect(indicator, &option, button);
+    const QColor field = button->palette().color(QPalette::Base);
+    // Drawn both ways, with no handler run and no other radio button moved.
+    const QSignalBlocker quiet(button);
+    const bool wasChecked = button->isChecked();
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    const QImage off = button->grab().toImage();
+    button->setChecked(true);
+    const QImage on = button->grab().toImage();
+    button->setChecked(wasChecked);
+    button->setAutoExclusive(exclusive);
+    const qreal ratio = on.devicePixelRatio();
+    int clear = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint p(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+            if (on.pixelColor(p) != off.pixelColor(p) && contrastOf(on.pixelColor(p), field) >= 3) {
+                ++clear;
+            }
+        }
+    }
+    return clear;
+}
+
+// Check-box and radio indicators, and the focus mark, grow with the layout;
+// a chosen indicator shows clearly under a light and a dark palette.
+TEST_F(FormMainTest, IndicatorsGrowWithTheLayoutAndShowTheirChoice) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xd0, 0xd0, 0xd0));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0x8c, 0x8c, 0x8c));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xd0, 0xd0, 0xd0));
+    struct Sizes {
+        int check, radio, focus;
+    };
+    Sizes at[2] = {};
+    for (const int i : {0, 1}) {
+        const qreal factor = i + 1;
+        SCOPED_TRACE(testing::Message() << "factor " << factor);
+        const DesktopFont desktop(11 * factor);
+        TFormMain& f = create();
+        ASSERT_DOUBLE_EQ(f.layoutScale(), factor);
+        const QStyle* style = f.style();
+        at[i].check = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, f.CheckBox1);
+        at[i].radio =
+            style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.RadioButton1);
+        EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, f.CheckBox1),
+                  at[i].check);
+        EXPECT_LE(at[i].check, f.CheckBox1->height());
+        EXPECT_LE(at[i].radio, f.RadioButton1->height());
+        for (const QPalette& palette : {QApplication::palette(), dark}) {
+            f.setPalette(palette);
+            for (const auto& [button, indicator] :
+                 {std::pair<QAbstractButton*, QStyle::SubElement>{f.CheckBox1,
+                                                                  QStyle::SE_CheckBoxIndicator},
+                  {f.RadioButton1, QStyle::SE_RadioButtonIndicator}}) {
+                const int side =
+                    indicator == QStyle::SE_CheckBoxIndicator ? at[i].check : at[i].radio;
+                EXPECT_GE(clearMarkPixels(button, indicator), side * side / 12)
+                    << button->objectName().toStdString() << " in the "
+                    << (&palette == &dark ? "dark" : "light") << " palette";
+            }
+        }
+        f.setPalette(QApplication::palette());
+        // The focus mark: the pixels that differ with the focus.
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Edit1->setFocus();
+        const QImage without = f.CheckBox1->grab().toImage();
+        f.CheckBox1->setFocus(Qt::TabFocusReason);
+        const QImage with = f.CheckBox1->grab().toImage();
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                at[i].focus += with.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(at[1].check, 2 * at[0].check);
+    EXPECT_EQ(at[1].radio, 2 * at[0].radio);
+    EXPECT_GE(at[0].focus, 1);
+    // Twice as long and twice as thick.
+    EXPECT_GE(at[1].focus, 3 * at[0].focus);
 }
 
 TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {
