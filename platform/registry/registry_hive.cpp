@@ -122,6 +122,20 @@ bool createPrivateFile(const std::string& path) {
     return true;
 }
 
+// A session reads or writes a few pages of a small file, and start-up
+// reads the settings before its first frame: no page cache memory set aside
+// ahead of use, and no lookaside memory for each connection. Set once,
+// before SQLite starts; should something else have started it, SQLite keeps
+// its own defaults.
+void configureOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 bool hasOurTables(sqlite3* db) {
     return prepare(db, "SELECT path FROM reg_keys LIMIT 0") != nullptr &&
            prepare(db, "SELECT key_path, name, type, data FROM reg_values LIMIT 0") != nullptr;
@@ -174,7 +188,7 @@ struct RegistryHive::Session::Impl {
             return;
         }
         const bool canWrite = writable(path);
-        const bool fresh = !exists;
+        configureOnce();
         sqlite3* raw = nullptr;
         int rc = 0;
         if (canWrite) {
@@ -194,11 +208,11 @@ struct RegistryHive::Session::Impl {
             return;
         }
         sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
-        if (fresh) {
-            // Readers and a writer of another copy then never block each
-            // other. The mode is kept in the file, so this is done once.
-            exec(db.get(), "PRAGMA journal_mode=WAL");
-        }
+        // The file keeps SQLite's rollback journal: a read then opens the
+        // file alone, where write-ahead logging would create and map its
+        // log and index beside it for every read. One copy runs per user,
+        // so readers and writers of two copies seldom meet, and a reader
+        // that meets a save waits the busy time-out for it.
         const bool writing = mode == Mode::Write && canWrite;
         rc = exec(db.get(), writing ? "BEGIN IMMEDIATE" : "BEGIN");
         if (rc != SQLITE_OK) {
@@ -216,6 +230,8 @@ struct RegistryHive::Session::Impl {
         }
         const int version = sqlite3_column_int(s.get(), 0);
         s.reset();
+        // The file is a few pages: a cache of a few pages is plenty.
+        exec(db.get(), "PRAGMA cache_size=8");
         if (version == 1 && hasOurTables(db.get())) {
             hasSchema = true;
         } else if (version == 0 && objectCount(db.get()) == 0) {
@@ -457,11 +473,25 @@ bool RegistryHive::Session::Commit() {
         return true;
     }
     m_impl->inTransaction = false;
-    if (exec(m_impl->db.get(), "COMMIT") == SQLITE_OK) {
-        return true;
+    if (exec(m_impl->db.get(), "COMMIT") != SQLITE_OK) {
+        exec(m_impl->db.get(), "ROLLBACK");
+        return false;
     }
-    exec(m_impl->db.get(), "ROLLBACK");
-    return false;
+    if (m_impl->state == FileState::Usable) {
+        // A file of an earlier version kept a write-ahead log; it takes the
+        // rollback journal at its next save (once no other connection has
+        // it open; else at a later one).
+        Statement mode = prepare(m_impl->db.get(), "PRAGMA journal_mode");
+        const unsigned char* name = nullptr;
+        if (mode && sqlite3_step(mode.get()) == SQLITE_ROW) {
+            name = sqlite3_column_text(mode.get(), 0);
+        }
+        if (name != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(name), "wal") == 0) {
+            mode.reset();
+            exec(m_impl->db.get(), "PRAGMA journal_mode=DELETE");
+        }
+    }
+    return true;
 }
 
 void RegistryHive::Session::Rollback() {
