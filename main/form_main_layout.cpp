@@ -129,8 +129,15 @@ void TFormMain::buildLayout() {
     Bevel1 = place<QFrame>(client, "Bevel1", 8, 8, 601, 97);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Shape1 = place<QFrame>(client, "Shape1", 16, 16, 585, 81);
-    Shape1->setStyleSheet(
-        QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
+    // White fill, black outline, from the palette: a style sheet would
+    // bring Qt's style sheet engine into every start for one rectangle.
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(1);
+    QPalette header = Shape1->palette();
+    header.setColor(QPalette::Window, Qt::white);
+    header.setColor(QPalette::WindowText, Qt::black);
+    Shape1->setPalette(header);
+    Shape1->setAutoFillBackground(true);
     Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
     Image3->setScaledContents(true);
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);

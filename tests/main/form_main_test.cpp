@@ -233,11 +233,11 @@ TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
         EXPECT_EQ(f.font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.Label3->font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.StatusBar1->height(), Scaled(19, font.factor));
-        // The pictures drawn for their size, with every pixel of the screen.
-        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(),
-                  (QSizeF(425, 80) * font.factor).toSize());
-        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize().toSize(),
-                  (QSizeF(97, 81) * font.factor).toSize());
+        // The pictures drawn for their size, with every pixel of the screen:
+        // at the size they are shown at, so no label keeps stretched copies.
+        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(), f.Image4->size());
+        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize().toSize(), f.Image3->size());
+        EXPECT_EQ(f.Image4->size(), Scaled(QRect(152, 24, 425, 65), font.factor).size());
         EXPECT_GE(f.Image3->pixmap().devicePixelRatio(), f.devicePixelRatioF());
         EXPECT_GE(f.Image4->pixmap().devicePixelRatio(), f.devicePixelRatioF());
         expectFiveDigitsWhole(f.Edit2);
@@ -315,15 +315,17 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
         }
     }
     EXPECT_LT(bannerDifference / (banner.width() * banner.height()), 10) << "another font";
-    // Drawn at every size a panel asks for, 2x screens included; the
-    // window icon up to 256 pixels for task switchers.
+    // Drawn at every size a panel or a title bar asks for, 2x screens
+    // included. The window carries no larger sizes (each would stay in
+    // memory, and go to the X server, at every start): task switchers take
+    // those from the installed icon theme, which the desktop file names.
     for (const QIcon& icon : {TrayIcon(true), TrayIcon(false), WindowIcon()}) {
         for (int side : {16, 22, 24, 32, 48, 64}) {
             EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side));
         }
         EXPECT_EQ(icon.pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
     }
-    EXPECT_EQ(WindowIcon().pixmap(256, 256).size(), QSize(256, 256));
+    EXPECT_EQ(WindowIcon().availableSizes().size(), 6);
     // The rims tell the states apart: green when active, red when suspended.
     const QImage activeImage = TrayIcon(true).pixmap(32, 32).toImage();
     const QImage suspendedImage = TrayIcon(false).pixmap(32, 32).toImage();
@@ -342,13 +344,13 @@ TEST_F(FormMainTest, TheWindowIconComesAfterTheFirstFrameOrAtOnceWhenHidden) {
     {
         TFormMain& hidden = create({QStringLiteral("-HITHERE")});
         EXPECT_FALSE(hidden.windowIcon().isNull());
-        EXPECT_EQ(hidden.windowIcon().availableSizes().size(), 8);
+        EXPECT_EQ(hidden.windowIcon().availableSizes().size(), 6);
     }
     TFormMain& f = create();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.windowIcon().isNull(); }));
     ASSERT_NE(f.windowHandle(), nullptr);
-    EXPECT_EQ(f.windowHandle()->icon().availableSizes().size(), 8);
+    EXPECT_EQ(f.windowHandle()->icon().availableSizes().size(), 6);
 }
 
 // Suspended differs from active in shape, not in colour alone: in grey,
