@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -161,6 +162,12 @@ TEST_F(LayoutFitTest, TheWindowFitsItsScreenAndEveryControlIsWhole) {
         }
         EXPECT_LE(f.Edit2->fontMetrics().horizontalAdvance(QStringLiteral("65535")),
                   f.Edit2->contentsRect().width());
+        // A long status text (a server's error) is cut at the window's
+        // edge; it never widens the window past the screen.
+        f.StatusBar1->setSimpleText(QString(300, QLatin1Char('x')));
+        f.layout()->activate();
+        EXPECT_LE(f.minimumSizeHint().width(), f.minimumWidth());
+        EXPECT_LE(f.size().grownBy(f.frameAllowance()).width(), area.width());
     }
 }
 
