@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 
 namespace horavane {
 
@@ -169,6 +170,37 @@ TEST_F(LayoutFitTest, TheWindowFitsItsScreenAndEveryControlIsWhole) {
         EXPECT_LE(f.minimumSizeHint().width(), f.minimumWidth());
         EXPECT_LE(f.size().grownBy(f.frameAllowance()).width(), area.width());
     }
+}
+
+// Moved to a smaller screen, the window is drawn smaller to fit that one;
+// back on the larger one, it is drawn at the font's factor again. (Run on
+// two screens, tests/support/screens/two_screens.json.)
+TEST_F(LayoutFitTest, MovedToAnotherScreenItFitsThatOne) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    const DesktopFont desktop(24); // a factor of 24 / 11
+    TFormMain& f = create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_EQ(f.screen(), screens[0]);
+    const qreal wanted = 24.0 / 11;
+    EXPECT_DOUBLE_EQ(f.layoutScale(), wanted) << "the window fits 1920 x 1080 at the font's factor";
+
+    f.windowHandle()->setScreen(screens[1]);
+    const QRect small = screens[1]->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.layoutScale() < wanted; }));
+    const QSize outer = f.size().grownBy(f.frameAllowance());
+    EXPECT_LE(outer.width(), small.width());
+    EXPECT_LE(outer.height(), small.height());
+    EXPECT_EQ(f.font().pixelSize(), Scaled(DesignFontPixels, f.layoutScale()));
+    EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(), f.Image4->size())
+        << "the pictures drawn anew for the smaller layout";
+    for (QWidget* w : shownControls(f)) {
+        expectWhole(f, w);
+    }
+
+    f.windowHandle()->setScreen(screens[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(f.layoutScale(), wanted); }))
+        << "back on the larger screen at " << f.layoutScale();
 }
 
 } // namespace
