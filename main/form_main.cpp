@@ -52,19 +52,14 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     // Sizeable, with a system menu and a minimize box but no maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The desktop's font decides the factor the whole design is drawn at.
+    // The desktop's font decides the factor the whole design is drawn at,
+    // as far as the screen has room for it.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    m_scale = LayoutScale(
+    m_fontScale = LayoutScale(
         FontPixels(QApplication::font(), screen != nullptr ? screen->logicalDotsPerInchY() : 96));
     buildLayout();
     buildMenus();
-    // Never smaller than the design with this platform's menu bar and status
-    // bar: every control stays whole, with the design's margin around them.
-    const QRect controls = centralWidget()->childrenRect();
-    const int margin = Scaled(8, m_scale);
-    centralWidget()->setMinimumSize(controls.right() + 1 + margin, controls.bottom() + 1 + margin);
-    layout()->activate();
-    setMinimumSize(minimumSizeHint());
+    fitLayoutToScreen();
     setOuterWidth(Scaled(628, m_scale));
     setOuterHeight(Scaled(430, m_scale));
     placeOnScreen();
@@ -292,6 +287,16 @@ void TFormMain::afterFirstFrame() {
     }
     m_firstFrameDone = true;
     setWindowIcon(WindowIcon());
+    if (m_dailyAfterFirstFrame) {
+        m_dailyAfterFirstFrame = false;
+        // Unless the user chose otherwise in the meantime, or the program
+        // is ending.
+        if (RadioButton1->isChecked() && !m_shuttingDown) {
+            m_modeFromStore = true;
+            runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
+            m_modeFromStore = false;
+        }
+    }
     runGuarded("createSettingsFile", [this] { createSettingsFile(); });
 }
 
@@ -305,6 +310,11 @@ bool TFormMain::event(QEvent* e) {
         // only after a Tab; Qt forgets this at each showing.
         setAttribute(Qt::WA_KeyboardFocusChange);
     }
+    if (e->type() == QEvent::Hide && !m_firstFrameDone) {
+        // Hidden before its first frame: what waits for that frame is done
+        // now (a daily start's tray icon is the way back to the window).
+        afterFirstFrame();
+    }
     if (!m_firstFrameDone && e->type() == QEvent::Paint) {
         // Queued: it runs once this frame has gone to the screen.
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -314,11 +324,11 @@ bool TFormMain::event(QEvent* e) {
         // A window that opens covered, or minimized, paints nothing yet;
         // it gets its icon all the same.
         QTimer::singleShot(FirstFrameWaitMs, this, [this] { afterFirstFrame(); });
-        // Moved to a screen of another pixel ratio, the pictures are drawn
-        // anew for it.
+        // Moved to another screen, the layout fits that one, and the
+        // pictures are drawn for its pixel ratio.
         if (windowHandle() != nullptr) {
             connect(windowHandle(), &QWindow::screenChanged, this,
-                    guarded("drawPictures", &TFormMain::drawPictures), Qt::QueuedConnection);
+                    guarded("fitToScreen", &TFormMain::fitToScreen), Qt::QueuedConnection);
         }
     }
     const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
@@ -342,6 +352,8 @@ bool TFormMain::event(QEvent* e) {
             }
         });
         m_holdStartupBox = false;
+        // The first frame shows the clock, not the design's placeholder.
+        runGuarded("ShowTime", [this] { ShowTime(); });
         QMetaObject::invokeMethod(
             this,
             [this, failure] {
@@ -404,11 +416,18 @@ QMargins TFormMain::frameAllowance() const {
     if (!real.isNull()) {
         return real;
     }
-    // Before the window is first shown its frame is not known. Window
-    // managers draw title bars in about two lines of the desktop's font,
-    // and thin borders.
-    const int title = 2 * QFontMetrics(QApplication::font()).height();
-    return {2, title, 2, 2};
+    // Before the window is first shown its frame is not known.
+    return UsualFrame(QFontMetrics(QApplication::font()).height());
+}
+
+void TFormMain::fitToScreen() {
+    const qreal before = m_scale;
+    fitLayoutToScreen();
+    if (m_scale != before) {
+        // The window keeps its proportions to the layout, inside the area.
+        resize(BoundedOuterSize(size() * (m_scale / before), minimumSize(), availableArea()));
+    }
+    drawPictures();
 }
 
 void TFormMain::placeOnScreen() {

@@ -18,12 +18,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QEventLoop;
+class QFont;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -203,7 +206,8 @@ public:
     THistoryWindow* historyWindow() const;
 
     // The factor the design layout is drawn at: 1 at the desktop's regular
-    // font size, larger for a larger desktop font.
+    // font size, larger for a larger desktop font, and smaller where the
+    // window would not fit its screen otherwise.
     qreal layoutScale() const { return m_scale; }
 
     // What the window manager adds around the window (title bar, border):
@@ -268,6 +272,16 @@ private:
     void noteUnsavedSettings();
     void buildLayout();
     void buildMenus();
+    // The family the design's texts are drawn in.
+    static QFont designFont();
+    // Draws the design at `factor`: fonts, places, controls grown to fit
+    // their texts, the window's smallest size, the pictures.
+    void applyScale(qreal factor);
+    // The desktop font's factor, made smaller where the window would not
+    // fit its screen's available area with a frame around it.
+    void fitLayoutToScreen();
+    // The window moved to another screen: the layout fits that one.
+    void fitToScreen();
     // The logo and the banner, drawn for the screen the window is on.
     void drawPictures();
     // What waits until the window's first frame is on the screen (or, when
@@ -286,12 +300,23 @@ private:
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
     Services m_services;
+    // The factor the desktop's font asks for, and the one the window is
+    // drawn at (no larger than fits the screen).
+    qreal m_fontScale = 1.0;
     qreal m_scale = 1.0;
-    // The device pixel ratio the logo and the banner were drawn for.
+    // The controls' places in the design, before any scaling.
+    std::vector<std::pair<QWidget*, QRect>> m_design;
+    // The device pixel ratio and the layout's factor the logo and the
+    // banner were drawn for.
     qreal m_picturesRatio = 0;
+    qreal m_picturesScale = 0;
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
+    // A shown start whose stored mode is "Once a day" shows the choice in
+    // its first frame and runs the choice's handler (tray icon, logon entry)
+    // right after it.
+    bool m_dailyAfterFirstFrame = false;
     bool m_shownOnce = false;
     // How long a shown window waits for its first frame before it does
     // what follows that frame anyway.

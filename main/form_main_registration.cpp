@@ -11,6 +11,7 @@
 #include "platform/utf8.h"
 
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace horavane {
 
@@ -132,6 +133,14 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
 }
 
 void TFormMain::chooseStoredMode(bool daily) {
+    if (daily && isVisible() && !m_firstFrameDone) {
+        // The window's first frame shows the choice; its handler makes the
+        // tray icon and the logon entry right after that frame.
+        const QSignalBlocker quiet(RadioButton1);
+        RadioButton1->setChecked(true);
+        m_dailyAfterFirstFrame = true;
+        return;
+    }
     m_modeFromStore = true;
     (daily ? RadioButton1 : RadioButton2)->setChecked(true);
     m_modeFromStore = false;

@@ -183,6 +183,20 @@ void removeCreated(const std::string& path, const Created& created) {
     }
 }
 
+// A session reads or writes a few pages of a small file, and start-up
+// reads the settings before its first frame: no page cache memory set aside
+// ahead of use, and no lookaside memory for each connection. Set once,
+// before SQLite starts; should something else have started it, SQLite keeps
+// its own defaults.
+void configureOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 bool hasOurTables(sqlite3* db) {
     return prepare(db, "SELECT path FROM reg_keys LIMIT 0") != nullptr &&
            prepare(db, "SELECT key_path, name, type, data FROM reg_values LIMIT 0") != nullptr;
@@ -249,15 +263,16 @@ struct RegistryHive::Session::Impl {
             }
         }
         const bool canWrite = writable(path);
-        const int rc = open(mode, canWrite, !exists, false);
+        const int rc = open(mode, canWrite, false);
         if (rc != SQLITE_OK && systemFailure(rc)) {
             const std::string cause = causeOf(db.get(), rc);
             if (mode == Mode::Read && exists) {
-                // Reading needs the files SQLite keeps beside a file in WAL
-                // mode, and a full disk cannot take them: the file itself is
-                // read as it stands, and the cause is kept for the first save.
+                // Reading may need a journal or the files SQLite keeps beside
+                // a file of an earlier version in WAL mode, and a full disk
+                // cannot take them: the file itself is read as it stands, and
+                // the cause is kept for the first save.
                 end();
-                if (open(mode, false, false, true) == SQLITE_OK) {
+                if (open(mode, false, true) == SQLITE_OK) {
                     if (state == FileState::ReadOnly) {
                         state = FileState::Unwritable;
                         failure = SettingsFileNotWrittenMessage(path, cause);
@@ -298,7 +313,8 @@ struct RegistryHive::Session::Impl {
     // Opens the file, begins the session's transaction and tells what the
     // file is. Returns the SQLite code of a failure the system caused (the
     // state then says nothing yet), else SQLITE_OK with the state set.
-    int open(Mode mode, bool canWrite, bool fresh, bool asItStands) {
+    int open(Mode mode, bool canWrite, bool asItStands) {
+        configureOnce();
         sqlite3* raw = nullptr;
         int rc = 0;
         if (canWrite) {
@@ -321,11 +337,11 @@ struct RegistryHive::Session::Impl {
             return SQLITE_OK;
         }
         sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
-        if (fresh) {
-            // Readers and a writer of another copy then never block each
-            // other. The mode is kept in the file, so this is done once.
-            exec(db.get(), "PRAGMA journal_mode=WAL");
-        }
+        // The file keeps SQLite's rollback journal: a read then opens the
+        // file alone, where write-ahead logging would create and map its
+        // log and index beside it for every read. One copy runs per user,
+        // so readers and writers of two copies seldom meet, and a reader
+        // that meets a save waits the busy time-out for it.
         const bool writing = mode == Mode::Write && canWrite;
         rc = exec(db.get(), writing ? "BEGIN IMMEDIATE" : "BEGIN");
         if (rc != SQLITE_OK) {
@@ -349,6 +365,8 @@ struct RegistryHive::Session::Impl {
         }
         const int version = sqlite3_column_int(s.get(), 0);
         s.reset();
+        // The file is a few pages: a cache of a few pages is plenty.
+        exec(db.get(), "PRAGMA cache_size=8");
         if (version == 1 && hasOurTables(db.get())) {
             hasSchema = true;
         } else if (version == 0 && objectCount(db.get()) == 0) {
@@ -636,18 +654,32 @@ bool RegistryHive::Session::Commit() {
     }
     m_impl->inTransaction = false;
     const int rc = exec(m_impl->db.get(), "COMMIT");
-    if (rc == SQLITE_OK) {
-        m_impl->committed = m_impl->committed || m_impl->hasSchema;
-        return true;
+    if (rc != SQLITE_OK) {
+        // The cause is read before the rollback, which would replace it.
+        m_impl->failed(rc, WriteResult::ValueFailed);
+        exec(m_impl->db.get(), "ROLLBACK");
+        if (m_impl->state == FileState::Unwritable) {
+            // A first start's file that never held a whole save goes again.
+            m_impl->end();
+        }
+        return false;
     }
-    // The cause is read before the rollback, which would replace it.
-    m_impl->failed(rc, WriteResult::ValueFailed);
-    exec(m_impl->db.get(), "ROLLBACK");
-    if (m_impl->state == FileState::Unwritable) {
-        // A first start's file that never held a whole save goes again.
-        m_impl->end();
+    m_impl->committed = m_impl->committed || m_impl->hasSchema;
+    if (m_impl->state == FileState::Usable) {
+        // A file of an earlier version kept a write-ahead log; it takes the
+        // rollback journal at its next save (once no other connection has
+        // it open; else at a later one).
+        Statement mode = prepare(m_impl->db.get(), "PRAGMA journal_mode");
+        const unsigned char* name = nullptr;
+        if (mode && sqlite3_step(mode.get()) == SQLITE_ROW) {
+            name = sqlite3_column_text(mode.get(), 0);
+        }
+        if (name != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(name), "wal") == 0) {
+            mode.reset();
+            exec(m_impl->db.get(), "PRAGMA journal_mode=DELETE");
+        }
     }
-    return false;
+    return true;
 }
 
 std::string RegistryHive::Session::failure() const {

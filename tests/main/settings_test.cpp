@@ -124,7 +124,7 @@ TEST_F(SettingsTest, ApplyStep) {
         for (const auto& [name, value] : c.stored) {
             store(name, value);
         }
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         // The apply step again, over a list that has a choice of its own.
         f.ComboBox1->setCurrentIndex(c.zoneBefore);
         application.Guard([&] { f.FormActivate(); });
@@ -616,8 +616,12 @@ TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
     dialogs.shown.clear();
     TFormMain& later = create();
     EXPECT_EQ(later.Edit1->text(), "mine.example");
+    // Reading needs no room beside the file: the first save says why it
+    // cannot save, once.
+    later.Edit1->setText(QStringLiteral("later.example"));
+    application.Guard([&] { later.SetHistory(); });
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(lastError(), full + ". Horavane cannot save its settings until it can.");
+    EXPECT_EQ(lastError(), full);
     form.reset();
     EXPECT_EQ(bytes(), before);
     disk.free();

@@ -340,7 +340,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
         autoSetActive = 0;
         clockInUse = c.clock;
         monotonicInUse = &monotonic;
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         window = &f;
         f.Edit1->setText(QStringLiteral("127.0.0.1"));
         f.Edit2->setText(QString::number(server.port()));
@@ -550,7 +550,7 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         store("Daily", "true");
         clock.writes.clear();
         clock.now = c.start;
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         std::map<std::string, int> settings;
         for (int tick = 0; tick < 3 * 48; ++tick) {
             serverNow = clock.now;

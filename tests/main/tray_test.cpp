@@ -123,7 +123,8 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         form.reset();
         autoSetActive = 0;
         tray = FakeTrayShell{};
-        TFormMain& f = create();
+        // The last case's shut-down stored its mode.
+        TFormMain& f = createDrawn();
         for (const auto& a : c.actions) {
             act(tray, f, a);
         }
@@ -236,7 +237,7 @@ TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.holds);
         programPath = c.path;
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         dialogs.shown.clear();
         f.RadioButton1->click();
         ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(TrayTest, AProgramPathThatIsNotUtf8IsRefusedAndTheEntryKept) {
     // A path in UTF-8 beyond ASCII is written exactly.
     form.reset();
     programPath = "/home/j\xC3\xBCrgen/horavane";
-    create().RadioButton1->click();
+    createDrawn().RadioButton1->click();
     EXPECT_EQ(hive.ReadValue(runKey, "Horavane")->data,
               std::string("\"/home/j\xC3\xBCrgen/horavane\" -HITHERE") + '\0');
     EXPECT_EQ(ParseDesktopExec(DesktopExecOf(bytes(entryFile))),
@@ -339,7 +340,7 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
-        TFormMain& f = create(arguments);
+        TFormMain& f = createDrawn(arguments);
         EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
         EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
         EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
