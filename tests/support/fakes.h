@@ -99,7 +99,20 @@ private:
                 const Shown now = shown[index]; // whileOpen may open boxes of its own
                 whileOpen(now);
             }
-            answer.start(delayMs);
+            if (delayMs > 0) {
+                answer.start(delayMs);
+            } else {
+                // At the loop's next pass, never in this one: a 0 ms timer
+                // started here can fall due within the same pass, and
+                // would answer a box whose loop `whileOpen` just ended.
+                QMetaObject::invokeMethod(
+                    &answer,
+                    [&] {
+                        answered = true;
+                        loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            }
         });
         loop.exec();
         --opened;
