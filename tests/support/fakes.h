@@ -113,7 +113,20 @@ private:
                     return;
                 }
             }
-            answer.start(delayMs);
+            if (delayMs > 0) {
+                answer.start(delayMs);
+            } else {
+                // At the loop's next pass, never in this one: a 0 ms timer
+                // started here can fall due within the same pass, and
+                // would answer a box whose loop `whileOpen` just ended.
+                QMetaObject::invokeMethod(
+                    &answer,
+                    [&] {
+                        answered = true;
+                        loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            }
         });
         loop.exec();
         --opened;
