@@ -115,7 +115,9 @@ int scaledMetric(int metric, qreal factor) {
 // function would bring the maths library's pages into every first frame
 // (about 200 KiB) for a choice between three colours.
 qreal luminance(const QColor& colour) {
-    const auto linear = [](qreal c) { return c * c; };
+    const auto linear = [](qreal c) {
+        return c * c;
+    };
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
            0.0722 * linear(colour.blueF());
 }
