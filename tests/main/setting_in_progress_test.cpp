@@ -49,13 +49,16 @@ protected:
         return f;
     }
 
-    // Runs the daily setting; `act` runs once when the status bar first
-    // reads `when` (the refinement waits for its next query).
-    bool runDaily(TFormMain& f, const QString& when, const std::function<void()>& act) {
+    // Runs the daily setting; `act` runs once the server has answered
+    // `replies` queries and the refinement waits for its next one.
+    template <typename Server>
+    bool runDaily(TFormMain& f, const Server& server, int replies,
+                  const std::function<void()>& act) {
         bool acted = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!acted && f.StatusBar1->SimpleText() == when) {
+            if (!acted && server.accepted() == replies && !f.DaytimeClient1->IsConnected() &&
+                f.StatusBar1->SimpleText() != QLatin1String("Connecting")) {
                 acted = true;
                 act();
             }
@@ -64,7 +67,7 @@ protected:
         bool wrote = false;
         application.Guard(
             [&] { wrote = f.setTheTime(SettingInProgress::Origin::Daily, dailyQueries); });
-        EXPECT_TRUE(acted) << "never saw " << when.toStdString();
+        EXPECT_TRUE(acted) << "never waited after reply " << replies;
         return wrote;
     }
 
@@ -80,7 +83,7 @@ protected:
 TEST_F(SettingInProgressTest, TheUsersChoiceWhileTheDailySettingRefines) {
     struct Case {
         const char* name;
-        const char* when; // the status text at which the user acts
+        int when; // the replies after which the user acts
         std::function<void(TFormMain&)> act;
         int queries;
         bool writes;
@@ -88,16 +91,16 @@ TEST_F(SettingInProgressTest, TheUsersChoiceWhileTheDailySettingRefines) {
         const char* daily;  // the stored mode
     };
     const Case cases[] = {
-        {"Suspend in the window's menu after the first reply", "Refining the time, 2 of 5",
+        {"Suspend in the window's menu after the first reply", 1,
          [](TFormMain& f) { f.Suspend2->trigger(); }, 1, false,
          "Automatic time setting is suspended", "true"},
-        {"a click on the tray icon after the first reply", "Refining the time, 2 of 5",
+        {"a click on the tray icon after the first reply", 1,
          [this](TFormMain&) { tray.mouse(WM_LBUTTONUP); }, 1, false,
          "Automatic time setting is suspended", "true"},
-        {"\"Only when asked\" after the second reply", "Refining the time, 3 of 5",
+        {"\"Only when asked\" after the second reply", 2,
          [](TFormMain& f) { f.RadioButton2->click(); }, 2, false, "", "false"},
-        {"\"Set The Time\" after the second reply", "Refining the time, 3 of 5",
-         [](TFormMain& f) { f.Button2->click(); }, 2, true, nullptr, "true"},
+        {"\"Set The Time\" after the second reply", 2, [](TFormMain& f) { f.Button2->click(); }, 2,
+         true, nullptr, "true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +112,7 @@ TEST_F(SettingInProgressTest, TheUsersChoiceWhileTheDailySettingRefines) {
         const std::string before = storedLastSet();
         const QString labelBefore = f.Label4->text();
         const std::string markBefore = History.LastSetDayMark;
-        const bool wrote = runDaily(f, QString::fromLatin1(c.when), [&f, &c] { c.act(f); });
+        const bool wrote = runDaily(f, server, c.when, [&f, &c] { c.act(f); });
         EXPECT_EQ(wrote, c.writes);
         EXPECT_EQ(server.accepted(), c.queries) << "no query after the user's choice";
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
