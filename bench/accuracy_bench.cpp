@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 
     FakeDialogs dialogs;
     TApplication application(dialogs);
-    SimulatedClock clock; // runs with the machine's clock, never writes it
+    // Runs with the machine's clock, never writes it; its file is the run's own.
+    SimulatedClock clock(home.path().toStdString() + "/simulated-clock");
     SteadyClock monotonic;
     FakeResolver resolver;
     FakeUrlOpener urlOpener;

@@ -450,7 +450,7 @@ TEST_F(SetTimeTest, OtherClientEvents) {
 }
 
 TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
-    SimulatedClock simulated;
+    SimulatedClock simulated(configHome.path().toStdString() + "/simulated-clock");
     clockInUse = &simulated;
     Server server;
     TFormMain& f = ready(server.port());
