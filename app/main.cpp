@@ -12,8 +12,8 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/application.h"
-#include "platform/ui/lean_style.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/lean_style.h"
 #include "platform/ui/session_signals.h"
 #include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
@@ -109,6 +109,12 @@ std::string ProgramPath() {
     }
 }
 
+// The session's signals are taken before anything of the program runs, the
+// loader's work and the libraries' own start-up aside: a logout that comes
+// while the program starts ends it quietly (see main()).
+[[gnu::used, gnu::section(".preinit_array")]] void (*const catchSessionSignals)() =
+    &SessionSignals::CatchEarly;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +152,16 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     TApplication application(dialogs);
     application.setTitle(QStringLiteral("Horavane"));
+    // The end of the session (logout, a terminal closed, Ctrl+C): before
+    // the window exists the program ends and changes nothing; from then on
+    // it runs the same shut-down sequence as "Shut Down".
+    SessionSignals sessionEnd;
+    sessionEnd.OnSignal = [&application](int) {
+        application.RequestShutDown();
+    };
+    if (SessionSignals::Received()) {
+        return 0;
+    }
 
     // One copy per user: a later start hands its request to the running
     // copy, which shows its window for a plain start.
@@ -171,6 +187,9 @@ int main(int argc, char** argv) {
     }
 
     application.Guard([&] {
+        if (application.Terminated() || SessionSignals::Received()) {
+            return; // the session ended before the window was made
+        }
         // The window decides for itself whether it shows (FormCreate).
         application.ShowMainForm = false;
 
@@ -206,12 +225,6 @@ int main(int argc, char** argv) {
             }
         };
         dialogs.setParent(&FormMain);
-        // The end of the session (logout, a terminal closed, Ctrl+C) runs
-        // the same shut-down sequence as "Shut Down".
-        SessionSignals sessionEnd;
-        sessionEnd.OnSignal = [&FormMain, &application](int) {
-            application.Guard([&FormMain] { FormMain.Shutdown1Click(); });
-        };
         // A session manager that asks its programs to save before the
         // session ends gets the settings saved.
         QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
                     }
                     server.waitForPhase(start);
                     const std::size_t before = dialogs.shown.size();
-                    application.Guard([&] { form.setTheTime(queries); });
+                    application.Guard(
+                        [&] { form.setTheTime(SettingInProgress::Origin::User, queries); });
                     if (dialogs.shown.size() != before) {
                         std::fprintf(stderr, "failed: %s\n",
                                      dialogs.shown.back().text.toStdString().c_str());

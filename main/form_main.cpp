@@ -37,6 +37,11 @@ namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)) {
+    // The session may end while the window is still being made, or while
+    // a box of its start-up is open: from here on that runs the shut-down
+    // sequence.
+    m_services.application.setShutDownSequence(
+        guarded("Shutdown1Click", &TFormMain::Shutdown1Click));
     // Every box of the program stands over this window, those of the
     // start-up included.
     m_services.dialogs.setParent(this);
@@ -67,11 +72,13 @@ TFormMain::TFormMain(Services services, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+    m_services.application.setShutDownSequence(nullptr);
     // The window's destruction runs the shut-down sequence once more; on an
     // orderly end it finds the icon gone and the client released.
     runGuarded("Shutdown1Click", [this] { Shutdown1Click(); });
     m_services.tray.OnMessage = nullptr;
     m_services.tray.OnAvailable = nullptr;
+    m_services.tray.OnGone = nullptr;
     m_services.dialogs.setParent(nullptr);
 }
 
@@ -136,6 +143,7 @@ void TFormMain::bindHandlers() {
     };
     m_services.tray.OnAvailable =
         guarded("notificationAreaAppeared", &TFormMain::notificationAreaAppeared);
+    m_services.tray.OnGone = guarded("notificationAreaGone", &TFormMain::notificationAreaGone);
 
     Timer1->OnTimer = guarded("ShowTime", &TFormMain::ShowTime);
     Timer2->OnTimer = guarded("Timer2Timer", &TFormMain::Timer2Timer);
@@ -177,6 +185,9 @@ void TFormMain::FormCreate() {
         hide();
         m_activatedOnce = true;
         runGuarded("FormActivate", [this] { FormActivate(); });
+        if (m_shuttingDown) {
+            return; // the session ended while a start-up box was open
+        }
         if (!RadioButton1->isChecked()) {
             chooseStoredMode(true);
         }
@@ -184,6 +195,8 @@ void TFormMain::FormCreate() {
         afterFirstFrame();
         if (!m_services.tray.IsAvailable()) {
             waitForNotificationArea();
+        } else {
+            watchNotificationArea(true);
         }
         return;
     }
@@ -192,16 +205,18 @@ void TFormMain::FormCreate() {
 }
 
 // At logon desktops often start their autostart programs before the panel
-// that holds the notification area. A hidden start waits for one a while;
-// hidden with none there would be no way back to the program, so after the
-// wait the window shows instead.
+// that holds the notification area, and a panel may crash or restart while
+// the window is hidden in it. Hidden with no area there would be no way back
+// to the program, so after a wait for one the window shows instead.
 void TFormMain::waitForNotificationArea() {
-    m_notificationAreaWait = new QTimer(this);
-    m_notificationAreaWait->setObjectName(QStringLiteral("notificationAreaWait"));
-    m_notificationAreaWait->setSingleShot(true);
-    m_notificationAreaWait->setInterval(m_services.trayWaitMs);
-    connect(m_notificationAreaWait, &QTimer::timeout, this,
-            guarded("notificationAreaWaitEnded", &TFormMain::notificationAreaWaitEnded));
+    if (m_notificationAreaWait == nullptr) {
+        m_notificationAreaWait = new QTimer(this);
+        m_notificationAreaWait->setObjectName(QStringLiteral("notificationAreaWait"));
+        m_notificationAreaWait->setSingleShot(true);
+        m_notificationAreaWait->setInterval(m_services.trayWaitMs);
+        connect(m_notificationAreaWait, &QTimer::timeout, this,
+                guarded("notificationAreaWaitEnded", &TFormMain::notificationAreaWaitEnded));
+    }
     m_notificationAreaWait->start();
     m_services.tray.NotifyWhenAvailable();
 }
@@ -210,9 +225,29 @@ void TFormMain::notificationAreaWaitEnded() {
     if (m_shuttingDown || m_services.tray.IsAvailable()) {
         return;
     }
-    show();
-    m_services.application.ShowMainForm = true;
+    if (!isVisible()) {
+        showFromTray();
+        m_services.application.ShowMainForm = true;
+    }
     sayNoNotificationArea();
+}
+
+// The panel went away while the window was hidden in it: one that restarts
+// comes back within seconds, so the window waits before it shows.
+void TFormMain::notificationAreaGone() {
+    if (m_shuttingDown || isVisible()) {
+        return;
+    }
+    waitForNotificationArea();
+}
+
+// Hidden in the notification area, the window learns when the area goes.
+void TFormMain::watchNotificationArea(bool hidden) {
+    if (hidden && !m_shuttingDown && RadioButton1->isChecked()) {
+        m_services.tray.NotifyWhenGone();
+    } else {
+        m_services.tray.StopNotifyingWhenGone();
+    }
 }
 
 void TFormMain::sayNoNotificationArea() {
@@ -229,6 +264,7 @@ void TFormMain::notificationAreaAppeared() {
     if (StatusBar1->SimpleText() == QLatin1String(NoNotificationAreaText)) {
         StatusBar1->setSimpleText(QString());
     }
+    watchNotificationArea(!isVisible());
 }
 
 // The window icon costs more than the rest of the first frame: Qt converts
@@ -244,6 +280,9 @@ void TFormMain::afterFirstFrame() {
 
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+        watchNotificationArea(e->type() == QEvent::Hide);
+    }
     if (e->type() == QEvent::Show) {
         // Every control shows a focus mark whenever it has the focus, not
         // only after a Tab; Qt forgets this at each showing.

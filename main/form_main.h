@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/services.h"
+#include "main/setting_in_progress.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
@@ -133,9 +134,13 @@ public:
     void Image4Click();
     // Time setting.
     void Button2Click();
-    // Sets the clock from `queries` replies of the server (the daily
+    // Sets the clock from up to `queries` replies of the server (the daily
     // setting refines its estimate with several; a click asks once).
-    void setTheTime(int queries);
+    // Returns whether it wrote the clock.
+    bool setTheTime(SettingInProgress::Origin origin, int queries);
+    // Suspending automatic setting or choosing "Only when asked" stops a
+    // daily setting in progress before it writes anything.
+    void cancelDailySetting();
     void About1Click();
     void ShowTime();
     // Now, as the window shows it: in the chosen zone once one is chosen.
@@ -202,6 +207,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr const char* SuspendedText = "Automatic time setting is suspended";
+    static constexpr const char* LogonStartOffText =
+        "The desktop's startup settings keep Horavane from starting at logon";
     // Said when there is no tray to hide in.
     static constexpr const char* NoNotificationAreaText =
         "This desktop has no notification area; Horavane keeps its window open";
@@ -213,6 +221,8 @@ private:
     void waitForNotificationArea();
     void notificationAreaWaitEnded();
     void notificationAreaAppeared();
+    void notificationAreaGone();
+    void watchNotificationArea(bool hidden);
     void sayNoNotificationArea();
     WaitEnd waitForServersTurn(const std::string& host);
     // Waits in the event loop until the monotonic clock reaches `moment`,
@@ -223,6 +233,7 @@ private:
     void showFromTray();
     void runShutDownSequence();
     void storeModeWithLogonEntry(bool daily);
+    void sayWhetherLogonStartIsOff();
     // Chooses the mode the stored settings (or a logon start) name; its
     // handler then knows the choice is not the user's.
     void chooseStoredMode(bool daily);
@@ -279,9 +290,9 @@ private:
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
     bool m_modeFromStore = false;
-    bool m_setTimeRunning = false;
-    // A daily setting is refining (its queries take seconds).
-    bool m_dailySettingRunning = false;
+    // The setting in progress, from its first query to its write: the
+    // user's own or the daily mode's (its refinement takes seconds).
+    SettingInProgress* m_setting = nullptr;
     bool m_shuttingDown = false;
     // The shut-down sequence is on the stack (its save box may be open).
     bool m_shutDownRunning = false;

@@ -7,6 +7,7 @@
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/shell/tray_shell.h"
+#include "platform/ui/controls.h"
 #include "platform/utf8.h"
 
 #include <QRadioButton>
@@ -27,11 +28,29 @@ void TFormMain::RadioButton1Click() {
         NotifyTray(NIM_MODIFY);
     }
     PutInRegistry();
+    sayWhetherLogonStartIsOff();
 }
 
 void TFormMain::RadioButton2Click() {
+    cancelDailySetting();
     NotifyTray(NIM_DELETE);
     TakeOutOfRegistry();
+    sayWhetherLogonStartIsOff();
+}
+
+// The desktop's startup settings may keep the logon entry from starting
+// (the user switched it off there): the daily mode then sets the clock only
+// while the program happens to run, and the window says so.
+void TFormMain::sayWhetherLogonStartIsOff() {
+    const QString off = QString::fromLatin1(LogonStartOffText);
+    const bool isOff = RadioButton1->isChecked() &&
+                       AutostartEntrySwitchedOff(m_services.hive.autostartFolder(), EntryName);
+    const QString said = StatusBar1->SimpleText();
+    if (isOff && said.isEmpty()) {
+        StatusBar1->setSimpleText(off);
+    } else if (!isOff && said == off) {
+        StatusBar1->setSimpleText(QString());
+    }
 }
 
 std::string TFormMain::LogonCommandLine() const {

@@ -23,9 +23,10 @@
 namespace horavane {
 
 void TFormMain::Timer2Timer() {
-    // The daily setting's own queries outlast a short interval: a tick that
-    // comes meanwhile leaves it alone, without a busy box.
-    if (m_dailySettingRunning) {
+    // A setting in progress, the user's own or the daily one still refining,
+    // is left alone, without a busy box; the next look comes in 15 minutes.
+    if (m_setting != nullptr) {
+        Timer2->setInterval(NoNetworkIntervalMs);
         return;
     }
     SchedulerInputs in;
@@ -40,17 +41,19 @@ void TFormMain::Timer2Timer() {
     const SchedulerStep step = NextSchedulerStep(in, [this] {
         return DaytimeClient1.isNull() ? std::string() : DaytimeClient1->GetLocalIP();
     });
-    if (step.runCommand) {
-        // What the command raises ends the tick here, and the interval stays.
-        // The daily setting has the time to refine what one reply says.
-        m_dailySettingRunning = true;
-        const auto done = qScopeGuard([this] { m_dailySettingRunning = false; });
-        setTheTime(m_services.dailyQueries);
-        if (m_shuttingDown) {
-            return; // the program ended while the command waited
-        }
+    if (!step.runCommand) {
+        Timer2->setInterval(step.nextIntervalMs);
+        return;
     }
-    Timer2->setInterval(step.nextIntervalMs);
+    // What the command raises ends the tick here, and the interval stays.
+    // The daily setting has the time to refine what one reply says.
+    const bool wrote = setTheTime(SettingInProgress::Origin::Daily, m_services.dailyQueries);
+    if (m_shuttingDown) {
+        return; // the program ended while the command waited
+    }
+    // Only a setting that wrote the clock makes the day done; one that was
+    // cancelled or refused is looked at again in 15 minutes.
+    Timer2->setInterval(wrote ? step.nextIntervalMs : NoNetworkIntervalMs);
 }
 
 void TFormMain::Button4Click() {
@@ -85,8 +88,9 @@ void TFormMain::showFromTray() {
     raise();
     activateWindow();
     if (autoSetActive == 0) {
-        StatusBar1->setSimpleText(QStringLiteral("Automatic time setting is suspended"));
+        StatusBar1->setSimpleText(QString::fromLatin1(SuspendedText));
     }
+    sayWhetherLogonStartIsOff();
 }
 
 void TFormMain::ShowRequestedByAnotherStart() {

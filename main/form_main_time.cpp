@@ -73,18 +73,6 @@ private:
     MonotonicClock& m_clock;
 };
 
-// Marks a set-time run in progress for its lifetime.
-class RunningFlag {
-public:
-    explicit RunningFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 using SteadyPoint = std::chrono::steady_clock::time_point;
 
 std::int64_t micros(SteadyPoint t) {
@@ -99,31 +87,58 @@ SteadyPoint steadyAt(std::int64_t micros) {
 } // namespace
 
 void TFormMain::Button2Click() {
-    setTheTime(1);
+    // A daily setting refining in the background becomes the user's: it
+    // stops refining and writes what it knows now, with no busy box.
+    if (m_setting != nullptr && m_setting->takeOver()) {
+        return;
+    }
+    (void)setTheTime(SettingInProgress::Origin::User, 1);
 }
 
-void TFormMain::setTheTime(int queries) {
+void TFormMain::cancelDailySetting() {
+    if (m_setting != nullptr) {
+        (void)m_setting->cancel();
+    }
+}
+
+bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // The client may be released by a shut-down while this run waits; the
     // run then ends quietly, and only this pointer knows whether it is gone.
     const QPointer<TDaytimeClient> client = DaytimeClient1;
     if (client.isNull() || m_shuttingDown) {
-        return;
+        return false;
     }
-    // Every wait below runs the event loop, and a shut-down may run inside
-    // it: the run goes on only after a wait that was done, with the client
-    // still there and the program not ending. Otherwise it records nothing.
-    const auto goOn = [this, &client](WaitEnd end) {
-        return end == WaitEnd::Done && !client.isNull() && !m_shuttingDown;
-    };
     // A second run while one waits for the server (or for the clock) would
     // reconfigure the client under the running query.
-    if (m_setTimeRunning || client->IsConnected()) {
+    if (m_setting != nullptr || client->IsConnected()) {
         (void)m_services.dialogs.errorBox(
             QStringLiteral("You must wait until your connection is\n reset with the server and "
                            "try again."));
-        return;
+        return false;
     }
-    RunningFlag running(m_setTimeRunning);
+    SettingInProgress setting(origin);
+    m_setting = &setting;
+    const auto forget = qScopeGuard([this] { m_setting = nullptr; });
+    int replies = 0;
+    // Ends the pause or the query under way; a query that would give the
+    // first reply runs on when the setting is only to stop refining.
+    setting.interrupt = [this, &client, &replies](bool keepQuery) {
+        if (keepQuery && replies == 0) {
+            return;
+        }
+        if (m_waitLoop != nullptr) {
+            m_waitLoop->quit();
+        } else if (!client.isNull()) {
+            client->Cancel();
+        }
+    };
+    // Every wait below runs the event loop, and a shut-down or the user's
+    // cancelling may come inside it: the run goes on only after a wait that
+    // was done, with the client still there, the program not ending and the
+    // setting still wanted. Otherwise it records nothing.
+    const auto goOn = [this, &client, &setting](WaitEnd end) {
+        return end == WaitEnd::Done && !client.isNull() && !m_shuttingDown && !setting.cancelled();
+    };
 
     if (!allDigits(Edit4->text())) {
         Edit4->setText(QStringLiteral("30"));
@@ -133,7 +148,7 @@ void TFormMain::setTheTime(int queries) {
         if (goOn(m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone.")))) {
             client->Disconnect();
         }
-        return;
+        return false;
     }
     if (timeOutTooLarge(Edit4->text())) {
         if (goOn(m_services.dialogs.errorBox(
@@ -141,7 +156,7 @@ void TFormMain::setTheTime(int queries) {
                     .arg(MaxTimeOutSeconds)))) {
             client->Disconnect();
         }
-        return;
+        return false;
     }
     const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
     const bool daylight = CheckBox1->isChecked();
@@ -169,8 +184,8 @@ void TFormMain::setTheTime(int queries) {
             QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
             fetched = client->FetchTime(reply);
         } catch (const Exception&) {
-            if (m_shuttingDown) {
-                return WaitEnd::Abandoned; // ended by the shut-down: nothing to report
+            if (m_shuttingDown || setting.cancelled()) {
+                return WaitEnd::Abandoned; // ended by the user or the shut-down
             }
             throw;
         }
@@ -191,37 +206,65 @@ void TFormMain::setTheTime(int queries) {
         set = converted;
         timing = t;
         lead = PhaseEstimate::stampedAt(t) - micros(started);
+        ++replies;
         return WaitEnd::Done;
     };
 
+    // A daily setting cancelled while it ran ends as if it had not run: no
+    // word in the status bar but what is true when nothing runs.
+    const auto endCancelled = [this, &setting] {
+        if (setting.cancelled() && !m_shuttingDown) {
+            StatusBar1->setSimpleText(autoSetActive == 0 ? QString::fromLatin1(SuspendedText)
+                                                         : QString());
+        }
+        return false;
+    };
+
     if (!goOn(waitForServersTurn(host))) {
-        return;
+        return endCancelled();
     }
     // A first query that fails is the run's error.
     if (!goOn(ask())) {
-        return;
+        return endCancelled();
     }
     PhaseEstimate estimate;
     estimate.add(timing);
     // The daily setting asks again, each query timed to halve what is still
     // unknown about the server's second.
-    for (int query = 2; query <= queries; ++query) {
+    for (int query = 2; query <= queries && setting.refining(); ++query) {
         const SteadyPoint earliest =
             m_lastQueryEnded[host] + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
         const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
         const QString status =
             QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
-        if (!goOn(waitUntil(start, [&status](long long) { return status; }))) {
-            return;
+        const WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
+        if (!setting.refining()) {
+            break; // taken over or cancelled: decided below
+        }
+        if (!goOn(waited)) {
+            return endCancelled();
         }
         try {
             if (!goOn(ask())) {
-                return;
+                if (!setting.refining()) {
+                    break;
+                }
+                return endCancelled();
             }
         } catch (const Exception&) {
             break; // the best estimate so far stands
         }
         estimate.add(timing);
+    }
+    // The user's current choice decides, whatever the setting was told: a
+    // daily setting writes only while the daily mode is chosen and automatic
+    // setting is active.
+    if (setting.origin() == SettingInProgress::Origin::Daily &&
+        (!RadioButton1->isChecked() || autoSetActive == 0)) {
+        (void)setting.cancel();
+    }
+    if (setting.cancelled() || m_shuttingDown || client.isNull()) {
+        return endCancelled();
     }
 
     // The clock takes the server's time (UTC) in one write, carried forward
@@ -232,8 +275,12 @@ void TFormMain::setTheTime(int queries) {
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
-    if (!goOn(m_services.clock.SetTime(instant))) {
-        return;
+    // Once asked for, a write is not taken back: a setting cancelled while
+    // the system writes is recorded as what it did.
+    setting.interrupt = nullptr;
+    const WaitEnd written = m_services.clock.SetTime(instant);
+    if (written != WaitEnd::Done || client.isNull() || m_shuttingDown) {
+        return false;
     }
 
     ShowTime();
@@ -248,6 +295,7 @@ void TFormMain::setTheTime(int queries) {
         client->Disconnect();
     }
     noteUnsavedSettings();
+    return true;
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {

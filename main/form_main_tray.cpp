@@ -32,7 +32,8 @@ QIcon TFormMain::ToggleAutoSet() {
         Suspend1->setChecked(true);
         Suspend2->setChecked(true);
         autoSetActive = 0;
-        StatusBar1->setSimpleText(QStringLiteral("Automatic time setting is suspended"));
+        cancelDailySetting();
+        StatusBar1->setSimpleText(QString::fromLatin1(SuspendedText));
         return suspendedIcon();
     }
     Suspend1->setChecked(false);

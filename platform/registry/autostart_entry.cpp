@@ -313,6 +313,30 @@ std::optional<std::string> AutostartEntryText(const std::string& valueName,
     return text;
 }
 
+bool AutostartSwitchedOff(const std::string& entryText) {
+    const std::vector<std::string> lines = linesOf(entryText);
+    const std::size_t group = desktopEntryGroup(lines);
+    for (std::size_t i = group + 1; i < lines.size() && !isGroupHeader(lines[i]); ++i) {
+        const std::string key = keyOf(lines[i]);
+        std::string value = lines[i].substr(lines[i].find('=') + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t\r") + 1);
+        if ((key == "Hidden" && value == "true") ||
+            ((key == GnomeSwitchKey || key == MateSwitchKey) && value == "false")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AutostartEntrySwitchedOff(const std::string& folder, const std::string& valueName) {
+    if (folder.empty() || !plainFileName(valueName)) {
+        return false;
+    }
+    const std::optional<std::string> text = readBounded(entryPath(folder, valueName));
+    return text && AutostartSwitchedOff(*text);
+}
+
 bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
                          const std::string& commandLine, AutostartSwitch autostartSwitch) {
     const std::optional<std::string> existing =

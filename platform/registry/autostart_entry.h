@@ -46,6 +46,14 @@ AutostartEntryText(const std::string& valueName, const std::string& commandLine,
                    const std::optional<std::string>& existing = {},
                    AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
 
+// Whether the desktop's startup settings switched the entry off: its
+// Desktop Entry group holds Hidden=true, X-GNOME-Autostart-enabled=false or
+// X-MATE-Autostart-enabled=false.
+bool AutostartSwitchedOff(const std::string& entryText);
+// The same for <folder>/<valueName>.desktop; false when there is no such
+// file or it cannot be read.
+bool AutostartEntrySwitchedOff(const std::string& folder, const std::string& valueName);
+
 // Brings <folder>/<valueName>.desktop up to date (AutostartEntryText) and
 // writes it atomically (a temporary file renamed into place), only when its
 // bytes would change; false when refused or the file cannot be written.

@@ -22,6 +22,7 @@ void NotifyIconData::setTip(const char* tip) {
 QtTrayShell::QtTrayShell() = default;
 
 QtTrayShell::~QtTrayShell() {
+    delete m_goneWatch;
     delete m_watch;
     delete m_icon;
 }
@@ -123,6 +124,33 @@ void QtTrayShell::NotifyWhenAvailable() {
     }
     if (!m_watch->isActive()) {
         m_watch->start();
+    }
+}
+
+void QtTrayShell::NotifyWhenGone() {
+    if (m_goneWatch == nullptr) {
+        // Qt says nothing when the area goes either; the same cheap look,
+        // once a second, only while it is wanted.
+        m_goneWatch = new QTimer();
+        m_goneWatch->setInterval(1000);
+        QObject::connect(m_goneWatch, &QTimer::timeout, m_goneWatch, [this] {
+            if (IsAvailable()) {
+                return;
+            }
+            m_goneWatch->stop();
+            if (OnGone) {
+                OnGone();
+            }
+        });
+    }
+    if (!m_goneWatch->isActive()) {
+        m_goneWatch->start();
+    }
+}
+
+void QtTrayShell::StopNotifyingWhenGone() {
+    if (m_goneWatch != nullptr) {
+        m_goneWatch->stop();
     }
 }
 

@@ -72,6 +72,12 @@ public:
     // (a panel that starts after the program). An icon already added shows
     // in it by itself.
     virtual void NotifyWhenAvailable() = 0;
+    // Calls OnGone once, from the event loop, when the notification area
+    // goes away (its panel crashed, or restarted without one), until
+    // StopNotifyingWhenGone. A look once a second at most, so it is meant
+    // for a hidden window only.
+    virtual void NotifyWhenGone() = 0;
+    virtual void StopNotifyingWhenGone() = 0;
     // The cursor's position on the screen; false when the platform cannot
     // tell (Wayland, no screen under it).
     virtual bool GetCursorPos(QPoint& at) const = 0;
@@ -82,6 +88,7 @@ public:
 
     std::function<void(TMessage&)> OnMessage;
     std::function<void()> OnAvailable;
+    std::function<void()> OnGone;
 };
 
 // The real notification area, over QSystemTrayIcon.
@@ -95,6 +102,8 @@ public:
     bool Shell_NotifyIcon(int command, const NotifyIconData& data) override;
     bool IsAvailable() const override;
     void NotifyWhenAvailable() override;
+    void NotifyWhenGone() override;
+    void StopNotifyingWhenGone() override;
     bool GetCursorPos(QPoint& at) const override;
     void PopupMenu(QMenu& menu, const QPoint& at) override;
     void ShowMessage(const QString& title, const QString& text) override;
@@ -105,6 +114,8 @@ private:
     QSystemTrayIcon* m_icon = nullptr;
     // Looks for a notification area while one is awaited.
     QTimer* m_watch = nullptr;
+    // Looks for the notification area's end while that is awaited.
+    QTimer* m_goneWatch = nullptr;
     std::uint32_t m_callbackMessage = 0;
     std::uint32_t m_id = 0;
 };

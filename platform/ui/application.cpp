@@ -35,6 +35,14 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
     }
 }
 
+void TApplication::RequestShutDown() {
+    if (m_shutDown) {
+        Guard(m_shutDown);
+        return;
+    }
+    Terminate();
+}
+
 void TApplication::Terminate() {
     m_terminated = true;
     QCoreApplication::exit(0);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace horavane {
 
@@ -25,6 +26,13 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
+    // The end of the session asks the program to end in order: through the
+    // main window's shut-down sequence once the window has given it (it
+    // does so first thing, so that a box of its start-up is covered too),
+    // at once before that.
+    void setShutDownSequence(std::function<void()> sequence) { m_shutDown = std::move(sequence); }
+    void RequestShutDown();
+
     // Shows the error's message in the standard error box.
     void HandleException(const std::exception& e);
     // Runs fn; whatever it throws ends in the standard error box.
@@ -34,6 +42,7 @@ private:
     Dialogs* m_dialogs;
     QString m_title;
     bool m_terminated = false;
+    std::function<void()> m_shutDown;
 };
 
 } // namespace horavane

@@ -16,11 +16,15 @@ constexpr std::array<int, 3> Handled = {SIGTERM, SIGHUP, SIGINT};
 // The pipe's writing end, for the handler; -1 while no object exists.
 volatile std::sig_atomic_t writeEnd = -1;
 struct sigaction previous[Handled.size()];
+// The reading end CatchEarly made, while no object holds it.
+int earlyRead = -1;
+volatile std::sig_atomic_t received = 0;
 
 // Only async-signal-safe calls: write, and errno kept for the code the
 // signal interrupted.
 void onSignal(int signal) {
     const int saved = errno;
+    received = 1;
     const int fd = writeEnd;
     if (fd >= 0) {
         const auto byte = static_cast<unsigned char>(signal);
@@ -31,7 +35,41 @@ void onSignal(int signal) {
 
 } // namespace
 
+void SessionSignals::CatchEarly() {
+    if (writeEnd >= 0) {
+        return;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    earlyRead = fds[0];
+    writeEnd = fds[1];
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : Handled) {
+        (void)::sigaction(signal, &action, nullptr);
+    }
+}
+
+bool SessionSignals::Received() {
+    return received != 0;
+}
+
 SessionSignals::SessionSignals(QObject* parent) : QObject(parent) {
+    if (earlyRead >= 0) {
+        // Taken since the start: what came before is already in the pipe,
+        // and the notifier tells it as soon as the event loop runs.
+        m_read = earlyRead;
+        earlyRead = -1;
+        m_early = true;
+        m_installed = true;
+        m_notifier = new QSocketNotifier(m_read, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { readSignals(); });
+        return;
+    }
     if (writeEnd >= 0) {
         return; // another object has them
     }
@@ -59,6 +97,13 @@ SessionSignals::SessionSignals(QObject* parent) : QObject(parent) {
 
 SessionSignals::~SessionSignals() {
     if (m_read < 0) {
+        return;
+    }
+    if (m_early) {
+        // The signals stay taken to the process's end: one that comes after
+        // the program's last object waits in the pipe, harmlessly.
+        m_notifier->setEnabled(false);
+        earlyRead = m_read;
         return;
     }
     for (std::size_t i = 0; i < Handled.size(); ++i) {

@@ -22,6 +22,15 @@ public:
     SessionSignals(const SessionSignals&) = delete;
     SessionSignals& operator=(const SessionSignals&) = delete;
 
+    // Takes the three signals from the process's first moments on, before
+    // anything else is made (a logout may come while the program starts):
+    // they then stay taken until the process ends, and the first object
+    // made later is told of every one that came before it. Only
+    // async-signal-safe calls; may run before main().
+    static void CatchEarly();
+    // Whether one of the signals has arrived since CatchEarly.
+    static bool Received();
+
     // Whether the signals reach this object (false when the pipe or the
     // handlers could not be set up; the signals then keep their defaults).
     bool installed() const { return m_installed; }
@@ -35,6 +44,8 @@ private:
     int m_read = -1;
     QSocketNotifier* m_notifier = nullptr;
     bool m_installed = false;
+    // The pipe was made by CatchEarly, and goes back to it.
+    bool m_early = false;
 };
 
 } // namespace horavane

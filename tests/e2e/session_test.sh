@@ -2,7 +2,7 @@
 # The program in a desktop session: ended by the session's signals, started
 # at logon before the panel, on a real X server with trayer as the panel.
 #   session_test.sh <scenario> <horavane>
-# Scenarios: logout, late-panel, no-panel.
+# Scenarios: logout, late-panel, no-panel, early-signal, panel-gone.
 scenario=$1
 horavane=$2
 source "$(dirname "$0")/lib.sh"
@@ -91,9 +91,113 @@ no_panel() {
   echo "no panel: the window shown with the text; a panel later took the text back"
 }
 
+
+# The program's image has replaced the shell's after the fork, and its code
+# has begun: it has taken SIGTERM (bit 15 of the caught set). Until then the
+# dynamic loader runs, where no program can catch a signal.
+execed() { [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$horavane")" ]; }
+catches_term() {
+  local caught
+  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+  [ -n "$caught" ] && (( 0x$caught & 0x4000 ))
+}
+started_code() {
+  for _ in $(seq 5000); do execed "$1" && catches_term "$1" && return 0; done
+  fail "the program did not start"
+}
+
+# A logout while the program starts: SIGTERM at several moments of its
+# start, a few starts each. It ends with 0 every time, and the settings
+# stay as they were (absent when there were none).
+early_signal() {
+  start_display
+  for delay in 0 0.010 0.030 0.060; do
+    for round in 1 2 3; do
+      start_program
+      started_code "$app"
+      sleep "$delay"
+      kill -TERM "$app"
+      wait_exit "$app" 10
+      [ "$code" = 0 ] || fail "SIGTERM $delay s after exec (round $round) ended it with $code"
+      if [ "$round" = 1 ] && [ "$delay" = 0 ]; then
+        [ ! -e "$db" ] || fail "a settings file was made"
+      fi
+    done
+  done
+  # With settings stored, the same: they stay value for value.
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  click_at "$host_field"
+  xdotool key ctrl+a type --delay 20 "kept.example"
+  kill -TERM "$app"
+  wait_exit "$app" 10
+  [ "$(stored Host)" = kept.example ] || fail "Host $(stored Host)"
+  before=$(settings_dump)
+  for delay in 0 0.010 0.030 0.060; do
+    start_program
+    started_code "$app"
+    sleep "$delay"
+    kill -TERM "$app"
+    wait_exit "$app" 10
+    [ "$code" = 0 ] || fail "SIGTERM $delay s after exec ended it with $code (settings stored)"
+    [ "$(settings_dump)" = "$before" ] || fail "the settings changed (SIGTERM after $delay s)"
+  done
+  echo "early signal: status 0 at every moment, the settings unchanged"
+
+  # A logon start with a damaged settings file: SIGTERM while its box is
+  # open runs the shut-down sequence; the file stays as it was.
+  rm -rf "$XDG_CONFIG_HOME"
+  mkdir -p "$(dirname "$db")"
+  head -c 4096 /dev/urandom > "$db"
+  cp "$db" "$work/damaged.copy"
+  start_program -HITHERE
+  box_open() { grep -q '^horavane: .*is damaged' "$work/horavane.log" && [ "$(windows_of "$app")" -ge 1 ]; }
+  wait_until 20 "the start-up box" box_open
+  kill -TERM "$app"
+  wait_exit "$app" 10
+  [ "$code" = 0 ] || fail "SIGTERM with the start-up box open ended it with $code"
+  cmp -s "$db" "$work/damaged.copy" || fail "the damaged file was changed"
+  no_entry || fail "a logon entry was written after the shut-down"
+  echo "early signal: the start-up box ended by SIGTERM, status 0, nothing written"
+}
+
+# The panel goes away while the window is hidden in it. A panel that comes
+# back at once takes the icon again and the window stays hidden; one that
+# stays away past the wait brings the window out, with the word that there
+# is no notification area; a panel started later takes the icon back and
+# the word goes.
+panel_gone() {
+  start_display
+  start_tray
+  tray=${pids[-1]}
+  HORAVANE_TEST_TRAY_WAIT_MS=4000 start_program -HITHERE
+  wait_until 20 "the tray icon" tray_icon_shown
+  kill "$tray"
+  start_tray
+  tray=${pids[-1]}
+  wait_until 20 "the icon in the restarted panel" tray_icon_shown
+  restarted=$SECONDS
+  past_the_wait() { [ $((SECONDS - restarted)) -ge 7 ]; }
+  wait_until 20 "the wait's end" past_the_wait
+  not_shown '^Horavane$' || fail "the window showed although the panel came back"
+
+  kill "$tray"
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window after the panel went"
+  wait_until 10 "the status text" status_bar_text_shown "$main"
+  start_tray
+  wait_until 20 "the tray icon back" tray_icon_shown
+  wait_until 10 "the status text cleared" status_bar_blank "$main"
+  shown '^Horavane$' || fail "the window went"
+  echo "panel gone: the window came out after the wait; the icon came back with a panel"
+}
+
 case $scenario in
   logout) logout ;;
   late-panel) late_panel ;;
   no-panel) no_panel ;;
+  early-signal) early_signal ;;
+  panel-gone) panel_gone ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

@@ -64,7 +64,7 @@ TEST_F(AccuracyTest, FiveTimedQueriesAreWithinFiftyMilliseconds) {
     QObject::connect(&watcher, &QTimer::timeout, [&] { seen.insert(f.StatusBar1->SimpleText()); });
     watcher.start(10);
     server.waitForPhase(0.68);
-    f.setTheTime(5);
+    f.setTheTime(SettingInProgress::Origin::User, 5);
     watcher.stop();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
     EXPECT_EQ(server.accepted(), 5);
@@ -83,7 +83,7 @@ TEST_F(AccuracyTest, AFailedQueryKeepsTheEstimateSoFar) {
     clockInUse = &truthClock;
     serverQueryIntervalMs = 300;
     TFormMain& f = ready(server);
-    f.setTheTime(5);
+    f.setTheTime(SettingInProgress::Origin::User, 5);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
     EXPECT_EQ(server.accepted(), 3);
     ASSERT_EQ(truthClock.errors.size(), 1u) << "written once";
@@ -101,7 +101,7 @@ TEST_F(AccuracyTest, AFailedFirstQueryIsTheError) {
     clockInUse = &truthClock;
     serverQueryIntervalMs = 300;
     TFormMain& f = ready(server);
-    application.Guard([&] { f.setTheTime(5); });
+    application.Guard([&] { f.setTheTime(SettingInProgress::Origin::User, 5); });
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Connection closed by the server without a reply");
     EXPECT_EQ(server.accepted(), 1);

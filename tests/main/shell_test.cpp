@@ -256,7 +256,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              accepted = server.acceptTimes().size();
              refining.start(10);
          },
-         [](TFormMain& f) { f.setTheTime(5); },
+         [](TFormMain& f) { f.setTheTime(SettingInProgress::Origin::User, 5); },
          {},
          [&](TFormMain&) {
              EXPECT_EQ(server.acceptTimes().size(), accepted + 1) << "one query, then the wait";
@@ -388,19 +388,20 @@ TEST_F(ShellTest, TheSchedulerTicks) {
     if (!InTestSandbox() || !withNetwork(f)) {
         GTEST_SKIP() << "needs a network interface of its own; runs only in the test sandbox";
     }
-    // A command that refuses (no zone) still gives 24 hours.
+    // A command that refuses (no zone) wrote nothing: the day is not done,
+    // and the next look comes in 15 minutes.
     f.Timer2Timer();
     ASSERT_EQ(dialogs.shown.size(), 1u) << "the command ran";
     EXPECT_EQ(dialogs.shown.back().text, "You must specify a time zone.");
-    EXPECT_EQ(f.Timer2->Interval(), 86400000);
+    EXPECT_EQ(f.Timer2->Interval(), 900000);
     // A command that raises keeps the interval the timer had.
-    f.Timer2->setInterval(900000);
+    f.Timer2->setInterval(3600000);
     f.ComboBox1->setCurrentIndex(1);
     f.Edit2->setText(QStringLiteral("x"));
     dialogs.shown.clear();
     application.Guard([&] { f.Timer2Timer(); });
     EXPECT_EQ(dialogs.shown.back().text, "'x' is not a valid integer value");
-    EXPECT_EQ(f.Timer2->Interval(), 900000);
+    EXPECT_EQ(f.Timer2->Interval(), 3600000);
     // Suspended: an hour, nothing run.
     tray.mouse(WM_LBUTTONUP);
     dialogs.shown.clear();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -321,6 +322,9 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
         EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
         EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
         EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
+        // The window says why the daily mode will not start at logon.
+        EXPECT_EQ(f.StatusBar1->SimpleText(),
+                  "The desktop's startup settings keep Horavane from starting at logon");
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten unchanged";
@@ -339,6 +343,68 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     EXPECT_EQ(on.find("Hidden="), std::string::npos) << on;
     EXPECT_NE(on.find("\nX-Other-Program=kept\n"), std::string::npos) << on;
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(f.StatusBar1->SimpleText(), "");
+}
+
+// The switch as desktops write it into the entry's own group.
+TEST(AutostartSwitch, WhatTurnsTheEntryOff) {
+    const struct {
+        const char* text;
+        bool off;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=horavane\n", false},
+        {"[Desktop Entry]\nHidden=true\n", true},
+        {"[Desktop Entry]\nHidden = true \n", true},
+        {"[Desktop Entry]\nHidden=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", false},
+        {"[Desktop Entry]\nX-MATE-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nExec=x\n[Other Group]\nHidden=true\n", false},
+        {"# Hidden=true\n[Desktop Entry]\n#Hidden=true\n", false},
+        {"Hidden=true\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AutostartSwitchedOff(c.text), c.off) << c.text;
+    }
+}
+
+// The panel goes away while the window is hidden in it (it crashed, or
+// restarted without a tray).
+TEST_F(TrayTest, APanelThatGoesAwayWhileTheWindowIsHidden) {
+    const QString noArea =
+        QStringLiteral("This desktop has no notification area; Horavane keeps its window open");
+
+    // Back within the wait, as a restarting panel is: the icon shows there
+    // again by itself, the window stays hidden and the watch goes on.
+    TFormMain& back = create({QStringLiteral("-HITHERE")});
+    EXPECT_TRUE(tray.goneAwaited) << "hidden in the area, the window watches it";
+    tray.disappear();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("notificationAreaGone") == 1; }));
+    EXPECT_FALSE(back.isVisible());
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return traced("notificationAreaAppeared") == 1; }));
+    EXPECT_FALSE(back.isVisible());
+    EXPECT_EQ(back.StatusBar1->SimpleText(), "");
+    EXPECT_TRUE(tray.goneAwaited);
+    // Shown, it needs no watch: the window is there to come back to.
+    back.Properties1->trigger();
+    EXPECT_TRUE(back.isVisible());
+    EXPECT_FALSE(tray.goneAwaited);
+
+    // Away past the wait: the window comes out at its full pace and says why;
+    // a panel that starts later takes the text back and leaves the window.
+    tray = FakeTrayShell{};
+    trayWaitMs = 50;
+    TFormMain& gone = create({QStringLiteral("-HITHERE")});
+    gone.Button4->click(); // hidden in the tray, the clock slowed
+    tray.disappear();
+    ASSERT_TRUE(QTest::qWaitFor([&gone] { return gone.isVisible(); }));
+    EXPECT_EQ(gone.StatusBar1->SimpleText(), noArea);
+    EXPECT_EQ(gone.Timer1->Interval(), 1000);
+    tray.appear();
+    ASSERT_TRUE(QTest::qWaitFor([&gone] { return gone.StatusBar1->SimpleText().isEmpty(); }));
+    EXPECT_TRUE(gone.isVisible());
+    EXPECT_TRUE(tray.present);
 }
 
 // At logon the panel often starts after the program: a hidden start waits

@@ -233,6 +233,20 @@ public:
         available = true;
         tell();
     }
+    void NotifyWhenGone() override { goneAwaited = true; }
+    void StopNotifyingWhenGone() override { goneAwaited = false; }
+    // The panel goes away (crashed, or restarted without a tray).
+    void disappear() {
+        available = false;
+        if (goneAwaited) {
+            goneAwaited = false;
+            QTimer::singleShot(0, [this] {
+                if (OnGone) {
+                    OnGone();
+                }
+            });
+        }
+    }
     bool GetCursorPos(QPoint& at) const override {
         if (cursorKnown) {
             at = cursor;
@@ -259,7 +273,8 @@ public:
     std::string tip;
     std::vector<Command> commands;
     bool available = true;
-    bool awaited = false; // someone waits to be told of an area
+    bool awaited = false;     // someone waits to be told of an area
+    bool goneAwaited = false; // someone waits to be told the area went
     bool cursorKnown = true;
     QPoint cursor{700, 500};
     std::vector<std::pair<QMenu*, QPoint>> popups;

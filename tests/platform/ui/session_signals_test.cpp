@@ -54,6 +54,35 @@ TEST(SessionSignalsTest, TheSignalsGoBackToTheirEarlierHandlers) {
     ::sigaction(SIGHUP, &original, nullptr);
 }
 
+// Taken from the process's first moments, before any object: a signal that
+// comes then is not lost, and is told to the first object once the event
+// loop runs. (Last in this file: the early handlers stay for the process.)
+TEST(SessionSignalsTest, ASignalBeforeAnyObjectIsToldToTheFirst) {
+    SessionSignals::CatchEarly();
+    EXPECT_FALSE(SessionSignals::Received());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(SessionSignals::Received());
+    std::vector<int> seen;
+    {
+        SessionSignals session;
+        ASSERT_TRUE(session.installed());
+        session.OnSignal = [&seen](int signal) {
+            seen.push_back(signal);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.empty(); }, 10000));
+        EXPECT_EQ(seen, std::vector<int>{SIGTERM});
+    }
+    // Gone with its object, the signals stay caught: the process lives on.
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    SessionSignals later;
+    seen.clear();
+    later.OnSignal = [&seen](int signal) {
+        seen.push_back(signal);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.empty(); }, 10000));
+    EXPECT_EQ(seen, std::vector<int>{SIGHUP});
+}
+
 } // namespace
 
 } // namespace horavane
