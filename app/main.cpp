@@ -3,6 +3,7 @@
 
 #include "main/form_main.h"
 #include "main/query_command.h"
+#include "main/server_turns.h"
 #include "main/start_options.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
@@ -218,7 +219,10 @@ int main(int argc, char** argv) {
                                     firstDailyTickMs(),
                                     {},
                                     &dailyClock,
-                                    trayWaitMs()});
+                                    trayWaitMs(),
+                                    4000,
+                                    5,
+                                    ServerTurns::DefaultFolder()});
         instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
             if (request == "show") {
                 application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });

@@ -5,6 +5,7 @@
 
 #include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "main/server_turns.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
 #include "platform/shell/tray_shell.h"
@@ -36,7 +37,10 @@
 namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
-    : QMainWindow(parent), m_services(std::move(services)) {
+    : QMainWindow(parent), m_services(std::move(services)),
+      m_turns(std::make_unique<ServerTurns>(
+          m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs),
+          m_services.serverTurnsFolder)) {
     // The session may end while the window is still being made, or while
     // a box of its start-up is open: from here on that runs the shut-down
     // sequence.

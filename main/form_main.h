@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -35,6 +36,7 @@ class QTimer;
 namespace horavane {
 
 class ClassicTimer;
+class ServerTurns;
 class SleepCountingTimer;
 class StandardEditActions;
 class TClickImage;
@@ -134,10 +136,22 @@ public:
     void Image4Click();
     // Time setting.
     void Button2Click();
-    // Sets the clock from up to `queries` replies of the server (the daily
-    // setting refines its estimate with several; a click asks once).
-    // Returns whether it wrote the clock.
+    // Sets the clock from `queries` replies of the server (the daily
+    // setting refines its estimate with several, a few more where replies
+    // are set aside or the path jitters; a click asks once). Returns whether
+    // it wrote the clock.
     bool setTheTime(SettingInProgress::Origin origin, int queries);
+    // What the last setting that wrote the clock knew (diagnostics, tests,
+    // the accuracy benchmark).
+    struct LastSetting {
+        int replies = 0;
+        int setAside = 0;
+        // The server's time less the clock's before the write, and how far
+        // the written instant may be off, in microseconds.
+        std::int64_t offset = 0;
+        std::int64_t uncertainty = 0;
+    };
+    const LastSetting& lastSetting() const { return m_lastSetting; }
     // Suspending automatic setting or choosing "Only when asked" stops a
     // daily setting in progress before it writes anything.
     void cancelDailySetting();
@@ -229,7 +243,7 @@ private:
     // showing `status` (given the whole seconds left) in the status bar.
     WaitEnd waitUntil(std::chrono::steady_clock::time_point moment,
                       const std::function<QString(long long secondsLeft)>& status);
-    void reportClockOffset(std::int64_t offBy);
+    void reportClockOffset(std::int64_t offBy, std::int64_t uncertainty);
     void showFromTray();
     void runShutDownSequence();
     void storeModeWithLogonEntry(bool daily);
@@ -301,9 +315,10 @@ private:
     QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // When the last query to each server (by host name) ended, on the
-    // monotonic clock.
-    std::map<std::string, std::chrono::steady_clock::time_point> m_lastQueryEnded;
+    // Each server's turn: NIST's 4 s between two queries, for this copy and
+    // every other.
+    std::unique_ptr<ServerTurns> m_turns;
+    LastSetting m_lastSetting;
 };
 
 } // namespace horavane

@@ -2,9 +2,10 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
-#include "main/phase_estimate.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "main/server_time_estimate.h"
+#include "main/server_turns.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace horavane {
 
@@ -58,20 +60,6 @@ bool timeOutTooLarge(const QString& text) {
     }
     return false;
 }
-
-// Stamps the end of a query when it goes out of scope, however it ends.
-class QueryEnd {
-public:
-    QueryEnd(std::chrono::steady_clock::time_point& end, MonotonicClock& clock)
-        : m_end(end), m_clock(clock) {}
-    ~QueryEnd() { m_end = m_clock.now(); }
-    QueryEnd(const QueryEnd&) = delete;
-    QueryEnd& operator=(const QueryEnd&) = delete;
-
-private:
-    std::chrono::steady_clock::time_point& m_end;
-    MonotonicClock& m_clock;
-};
 
 using SteadyPoint = std::chrono::steady_clock::time_point;
 
@@ -166,22 +154,25 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     client->Host = Edit1->text().toStdString();
     client->Port = StrToInt(Edit2->text().toStdString());
 
-    const std::string host = QString::fromStdString(client->Host).toLower().toStdString();
+    const std::string host = client->Host;
 
     // One query: its reply read once and checked, its moments on the
-    // monotonic clock. Every failure is raised; nothing is kept of a query
-    // that did not end well.
-    ServerTime set;
-    QueryTiming timing;
-    std::int64_t lead = 0; // from a query's start to the server's stamp
+    // monotonic clock, added to what the replies tell together. Every
+    // failure is raised; nothing is kept of a query that did not end well.
+    ServerTimeEstimate estimate;
+    std::vector<ServerTime> shown; // each reply's time, as the window shows it
+    SteadyPoint lastEnded{};
     const auto ask = [&]() -> WaitEnd {
         std::string reply;
         WaitEnd fetched = WaitEnd::Abandoned;
         const SteadyPoint started = m_services.monotonic.now();
         try {
-            // The next query to this server counts from the end of this one,
+            // The server's next turn counts from the end of this query,
             // however it ends.
-            QueryEnd ended(m_lastQueryEnded[host], m_services.monotonic);
+            const auto ended = qScopeGuard([&] {
+                lastEnded = m_services.monotonic.now();
+                m_turns->ended(host);
+            });
             fetched = client->FetchTime(reply);
         } catch (const Exception&) {
             if (m_shuttingDown || setting.cancelled()) {
@@ -201,11 +192,11 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         // changes.
         QueryTiming t;
         t.replySecond = ReplyInstantMicros(sent);
+        t.startedAt = micros(started);
         t.connectedAt = micros(client->ConnectedAt());
         t.arrivedAt = micros(client->ReplyArrivedAt());
-        set = converted;
-        timing = t;
-        lead = PhaseEstimate::stampedAt(t) - micros(started);
+        shown.push_back(converted);
+        estimate.add(t);
         ++replies;
         return WaitEnd::Done;
     };
@@ -227,17 +218,22 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     if (!goOn(ask())) {
         return endCancelled();
     }
-    PhaseEstimate estimate;
-    estimate.add(timing);
-    // The daily setting asks again, each query timed to halve what is still
-    // unknown about the server's second.
-    for (int query = 2; query <= queries && setting.refining(); ++query) {
+    // The daily setting asks again, each query timed so that the server's
+    // next second begins in the middle of what is still unknown. A reply
+    // set aside is asked again, and a path that jitters gets a few more
+    // replies: at most seven in all, each at its server's turn.
+    while (setting.refining() && estimate.wantsAnother(queries)) {
+        const int query = estimate.replies() + 1;
         const SteadyPoint earliest =
-            m_lastQueryEnded[host] + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
-        const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
+            lastEnded + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
+        const SteadyPoint start =
+            steadyAt(estimate.nextStart(micros(earliest), estimate.typicalLead()));
         const QString status =
-            QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
-        const WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
+            QStringLiteral("Refining the time, %1 of %2").arg(query).arg(std::max(queries, query));
+        WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
+        if (waited == WaitEnd::Done && setting.refining()) {
+            waited = waitForServersTurn(host); // another copy may have asked it meanwhile
+        }
         if (!setting.refining()) {
             break; // taken over or cancelled: decided below
         }
@@ -254,7 +250,6 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         } catch (const Exception&) {
             break; // the best estimate so far stands
         }
-        estimate.add(timing);
     }
     // The user's current choice decides, whatever the setting was told: a
     // daily setting writes only while the daily mode is chosen and automatic
@@ -272,6 +267,14 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // stores.
     const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
+    // The window shows the latest reply the estimate kept.
+    ServerTime set = shown.back();
+    for (int n = estimate.replies() - 1; n >= 0; --n) {
+        if (!estimate.isSetAside(n)) {
+            set = shown[static_cast<std::size_t>(n)];
+            break;
+        }
+    }
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
@@ -283,10 +286,11 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         return false;
     }
 
+    m_lastSetting = {estimate.replies(), estimate.setAside(), offBy, estimate.uncertainty()};
     ShowTime();
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
-    reportClockOffset(offBy);
+    reportClockOffset(offBy, estimate.uncertainty());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
@@ -299,15 +303,21 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
-    const auto last = m_lastQueryEnded.find(host);
-    if (last == m_lastQueryEnded.end()) {
-        return WaitEnd::Done;
-    }
-    return waitUntil(
-        last->second + std::chrono::milliseconds(m_services.serverQueryIntervalMs),
-        [](long long seconds) {
+    // Another copy may take the turn while this one waits for it: it asks
+    // again when the turn it waited for comes.
+    for (int round = 0; round < 100; ++round) {
+        const SteadyPoint turn = m_turns->claim(host);
+        if (turn <= m_services.monotonic.now()) {
+            return WaitEnd::Done;
+        }
+        const WaitEnd waited = waitUntil(turn, [](long long seconds) {
             return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
         });
+        if (waited != WaitEnd::Done) {
+            return waited;
+        }
+    }
+    throw Exception("The time server's turn did not come: other programs keep asking it");
 }
 
 WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
@@ -344,8 +354,9 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
     return m_shuttingDown ? WaitEnd::Abandoned : WaitEnd::Done;
 }
 
-void TFormMain::reportClockOffset(std::int64_t offBy) {
-    const QString text = QString::fromStdString(ClockOffsetText(offBy));
+void TFormMain::reportClockOffset(std::int64_t offBy, std::int64_t uncertainty) {
+    // Said only as far as the replies prove it.
+    const QString text = QString::fromStdString(ClockOffsetText(offBy, uncertainty));
     Label4->setToolTip(PlainToolTip(text));
     // Only an offset above 2 s is worth a message of its own.
     const std::int64_t tenths = ClockOffsetTenths(offBy);

@@ -51,7 +51,7 @@ public:
     static constexpr std::int64_t ReadingSlack = 2000;
     // A refinement that has its planned replies goes on, up to MaxQueries,
     // while its uncertainty is above this.
-    static constexpr std::int64_t SettledUncertainty = 35000;
+    static constexpr std::int64_t SettledUncertainty = 45000;
 
     struct Interval {
         std::int64_t lo = 0;

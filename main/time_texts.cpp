@@ -50,6 +50,16 @@ const char* slowOrFast(std::int64_t offsetMicros) {
     return offsetMicros > 0 ? "slow" : "fast";
 }
 
+// To a tenth of a second, for a setting that knows that much.
+std::string offsetInTenths(std::int64_t offsetMicros) {
+    const std::int64_t tenths = ClockOffsetTenths(offsetMicros);
+    if (tenths == 0) {
+        return "The clock was right to a tenth of a second";
+    }
+    return "The clock was " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
+           slowOrFast(offsetMicros) + " before this setting";
+}
+
 } // namespace
 
 std::string ClockText(const LocalTime& t) {
@@ -90,18 +100,9 @@ std::int64_t ClockOffsetTenths(std::int64_t offsetMicros) {
     return (offsetMicros + half) / 100000;
 }
 
-std::string ClockOffsetText(std::int64_t offsetMicros) {
-    const std::int64_t tenths = ClockOffsetTenths(offsetMicros);
-    if (tenths == 0) {
-        return "The clock was right to a tenth of a second";
-    }
-    return "The clock was " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
-           slowOrFast(offsetMicros) + " before this setting";
-}
-
 std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyMicros) {
     if (uncertaintyMicros < TenthsBelow) {
-        return ClockOffsetText(offsetMicros);
+        return offsetInTenths(offsetMicros);
     }
     const std::int64_t size = offsetMicros < 0 ? -offsetMicros : offsetMicros;
     if (size <= uncertaintyMicros) {

@@ -40,9 +40,6 @@ std::string LastSetDayMark(const std::string& lastSet);
 std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyMicros);
 // The offset in tenths of a second, rounded to the nearest.
 std::int64_t ClockOffsetTenths(std::int64_t offsetMicros);
-// The old claim to a tenth, whatever the uncertainty; for the set-time
-// command until it reports its uncertainty.
-std::string ClockOffsetText(std::int64_t offsetMicros);
 
 // The line `horavane --query` prints: "time.nist.gov: this clock is 0.4 s
 // slow, known to within 0.5 s", or "time.nist.gov: this clock agrees with

@@ -504,12 +504,15 @@ TEST_F(SetTimeTest, TheLastSetLabelSaysHowFarTheClockWasOff) {
         bool message; // in the daily mode, shown from the tray
     };
     const Case cases[] = {
-        {-5000000, "The clock was 5.0 s slow before this setting", true},
-        {3000000, "The clock was 3.0 s fast before this setting", true},
-        {2100000, "The clock was 2.1 s fast before this setting", true},
-        {2000000, "The clock was 2.0 s fast before this setting", false},
-        {-400000, "The clock was 0.4 s slow before this setting", false},
-        {30000, "The clock was right to a tenth of a second", false},
+        // One reply leaves half a second unknown: whole seconds, or "right".
+        {-5000000, "The clock was about 5 s slow before this setting", true},
+        {3000000, "The clock was about 3 s fast before this setting", true},
+        {2100000, "The clock was about 2 s fast before this setting", true},
+        {2000000, "The clock was about 2 s fast before this setting", false},
+        {-600000, "The clock was about 1 s slow before this setting", false},
+        {-400000, "The clock was right to within half a second", false},
+        {490000, "The clock was right to within half a second", false},
+        {30000, "The clock was right to within half a second", false},
     };
     monotonicInUse = &monotonic;
     Server server;
