@@ -105,8 +105,9 @@ daily_mode() {
   settled
   [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
   sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"
-  # The daily setting asks 5 times, 4 s apart.
-  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 40
+  # The daily setting asks 5 to 7 times, 4 s apart: this server's clock
+  # stands still, so later replies contradict the first and are asked again.
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 60
   echo "logon start: hidden, the first daily tick set the clock"
   # A second start without parameters shows the running copy's window.
   timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"
