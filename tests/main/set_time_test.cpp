@@ -1,6 +1,7 @@
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
+#include "platform/ui/classic_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
@@ -460,6 +461,25 @@ TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
     EXPECT_GE(now, replyInstant);
     EXPECT_LE(now, replyInstant + 2000000);
     EXPECT_EQ(f.Label3->text().left(19), "07/16/2000   9:09:3");
+    // Another copy of the program, on the same file, reads the same clock.
+    SimulatedClock otherCopy(simulated.file());
+    EXPECT_NEAR(static_cast<double>(otherCopy.NowMicros() - simulated.NowMicros()), 0, 100000);
+}
+
+// The window reads the simulated clock every second: a file that becomes
+// damaged is named in one box, not in a box a second.
+TEST_F(SetTimeTest, ADamagedSimulatedClockIsNamedOnce) {
+    SimulatedClock simulated(configHome.path().toStdString() + "/simulated-clock");
+    clockInUse = &simulated;
+    TFormMain& f = create();
+    std::ofstream(simulated.file()) << "yesterday\n";
+    for (int tick = 0; tick < 3; ++tick) {
+        f.Timer1->OnTimer();
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+              "The simulated clock's file " + simulated.file() +
+                  " is damaged: 'yesterday' is not an offset in microseconds");
 }
 
 TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
