@@ -64,7 +64,7 @@ public:
         }
         std::int64_t value = 0;
         ssize_t i = 0;
-        for (; i < n && text[i] >= '0' && text[i] <= '9' && i < 19; ++i) {
+        for (; i < n && text[i] >= '0' && text[i] <= '9' && i < 18; ++i) {
             value = value * 10 + (text[i] - '0');
         }
         if (i == 0 || (i < n && text[i] != '\n')) {
@@ -144,7 +144,9 @@ ServerTurns::TimePoint ServerTurns::record(const std::string& host, TimePoint ne
         } else if (stamp->read(us)) {
             // A stamp from before a restart of the machine's monotonic clock
             // may lie far ahead: no turn is longer than one turn from now.
-            known = std::max(known, std::min(pointAt(us), now + m_turn));
+            // (Compared in microseconds: a moment that far ahead would not
+            // fit the clock's own unit.)
+            known = std::max(known, pointAt(std::min(us, micros(now + m_turn))));
         }
     }
     if (onlyIfFree && known > now) {

@@ -56,11 +56,21 @@ TEST_F(ServerTurnsTest, ATurnIsTakenForEveryCopy) {
 // machine restarted) waits one turn at most; anything else is no stamp.
 TEST_F(ServerTurnsTest, WhatAStampHoldsIsChecked) {
     const std::string path = turns.stampPath("time.test");
-    for (const char* content : {"99999999999999999\n", "garbage\n", "", "12 34\n", "-5\n"}) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    const struct {
+        const char* content;
+        bool waits; // a turn of 4 s from now; otherwise none (not a moment of this clock)
+    } cases[] = {
+        {"99999999999999999\n", true},
+        {"9999999999999999999\n", false},
+        {"garbage\n", false},
+        {"", false},
+        {"12 34\n", false},
+        {"-5\n", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
         ServerTurns copy(monotonic, 4s, folder());
-        const auto turn = copy.claim("time.test");
-        EXPECT_LE(turn, monotonic.now() + 4s) << content;
+        EXPECT_EQ(copy.claim("time.test"), monotonic.now() + (c.waits ? 4s : 0s)) << c.content;
         monotonic.advance(5s);
     }
 }
