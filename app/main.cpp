@@ -3,11 +3,12 @@
 
 #include "main/form_main.h"
 #include "main/query_command.h"
-#include "main/server_turns.h"
+#include "net/server_turns.h"
 #include "main/start_options.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
+#include "platform/log.h"
 #include "platform/net/host_resolver.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     qInstallMessageHandler(nullptr);
+    InstallLogHandler();
     // The window belongs to the menu entry of this id: a Wayland app id,
     // and docks and task switchers find the entry's icon and name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.horavane.Horavane"));
@@ -181,8 +183,7 @@ int main(int argc, char** argv) {
     case SingleInstance::Role::Alone:
     case SingleInstance::Role::First:
         if (!instance.problem().isEmpty()) {
-            std::fprintf(stderr, "horavane: %s\n", instance.problem().toLocal8Bit().constData());
-            std::fflush(stderr);
+            qCWarning(lcSession).noquote() << instance.problem();
         }
         break;
     }

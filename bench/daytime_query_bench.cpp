@@ -2,13 +2,19 @@
 //  1. the median time of one GetTimeStr next to a minimal blocking POSIX
 //     client (connect, read, close) against the same server, in one run;
 //  2. the CPU time the process uses while a query waits 3 s on a silent
-//     server, as a fraction of the wall time.
+//     server, as a fraction of the wall time;
+//  3. the median time of a query to a name whose first address (IPv6)
+//     never answers and whose second (IPv4) does, next to the same name
+//     with the IPv4 address alone: the difference is what a broken route
+//     of one kind costs.
 // Loopback only; no clock is read or written beyond the monotonic timers.
 
 #include "net/daytime_client.h"
 #include "platform/errors.h"
 #include "platform/net/host_resolver.h"
 #include "support/daytime_server.h"
+#include "support/fake_resolver.h"
+#include "support/unanswering_listener.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -102,5 +108,34 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpu0;
     std::printf("3 s wait: wall %.3f s, cpu %.4f s, %.3f%% (goal < 1%%)\n", wall, cpu,
                 100.0 * cpu / wall);
+
+    // A name whose IPv6 address hangs, next to the name with IPv4 alone.
+    FakeResolver names;
+    names.setDelayMs(0);
+    names.add("four", "127.0.0.1");
+    names.add("dual", {"::1", "127.0.0.1"});
+    TDaytimeClient named(names);
+    named.Port = server.port();
+    named.TimeOut = 5000;
+    UnansweringListener hanging("::1", server.port());
+    std::vector<double> plain;
+    std::vector<double> dual;
+    for (int i = 0; i < std::min(rounds, 20); ++i) {
+        for (const char* host : {"four", "dual"}) {
+            named.Host = host;
+            const auto t0 = Clock::now();
+            if (named.GetTimeStr().empty()) {
+                std::fprintf(stderr, "no reply\n");
+                return 1;
+            }
+            (host[0] == 'f' ? plain : dual)
+                .push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    }
+    const double mPlain = medianMicros(plain);
+    const double mDual = medianMicros(dual);
+    std::printf("IPv6 hangs, IPv4 answers: median %.1f ms, IPv4 alone %.1f ms, %.1f ms more "
+                "(goal: about %d ms)\n",
+                mDual, mPlain, mDual - mPlain, TDaytimeClient::NextAddressDelayMs);
     return 0;
 }

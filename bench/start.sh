@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up against the toolkit's floor on an X server of the bench's own,
-# with the release build, inside the test sandbox (loopback only, and a clock
-# write fails there):
+# Start-up against the toolkit's floor on an X server and a session bus of
+# the bench's own, with the release build, inside the test sandbox (loopback
+# only, and a clock write fails there):
 #   bench/start.sh [-v] [rounds]
 # Build first: cmake --preset release && cmake --build --preset release
 #   --target horavane bench_start bench_floor_window
@@ -18,10 +18,14 @@ export HORAVANE_CLOCK=simulated
 
 work=$(mktemp -d)
 xvfb=
+bus=
 cleanup() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
+  fi
+  if [ -n "$bus" ]; then
+    kill "$bus" 2>/dev/null || true
   fi
   rm -rf "$work"
 }
@@ -48,6 +52,14 @@ done
 [ -n "$xvfb" ] || { echo "start.sh: no X server could be started: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$n"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# A session bus of the bench's own, as every desktop session has one: without
+# it each Qt program waits for `dbus-launch --autolaunch` at start-up.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3> "$work/bus" 4> "$work/bus.pid"
+bus=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+[ -n "$DBUS_SESSION_BUS_ADDRESS" ] || { echo "start.sh: no session bus could be started" >&2; exit 1; }
 
 verbose=()
 if [ "${1:-}" = -v ]; then

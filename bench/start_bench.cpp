@@ -22,14 +22,19 @@
 // first frame arriving in it. (Run with -v to see map and first damage of
 // every run.)
 //
-// Two kinds of round: a first start (fresh, empty settings and runtime
-// folders, so no settings file exists) and a warm start (a settings folder
+// Three kinds of round: a first start (fresh, empty settings and runtime
+// folders, so no settings file exists), a warm start (a settings folder
 // whose file a warm-up run made; a fresh runtime folder, as after a new
-// login). The runtime folders are made on /dev/shm when it exists (tmpfs,
-// as /run/user is), the settings folders in $TMPDIR or /tmp (a disk, as
-// ~/.config is). Horavane and the floor alternate round by round, after one
-// warm-up of each. The child runs with the simulated clock, always: the
-// bench must never be able to set the machine's time.
+// login) and a daily start (a settings folder with "Once a day" stored, made
+// by a warm-up run of a logon start, `-HITHERE`, which with no notification
+// area on the bench's X server shows its window at once and stores the
+// daily mode at its end). The runtime folders are made on /dev/shm when it
+// exists (tmpfs, as /run/user is), the settings folders in $TMPDIR or /tmp
+// (a disk, as ~/.config is). Horavane and the floor alternate within each
+// round, after the warm-ups. The children reach the session bus the bench
+// was started with (DBUS_SESSION_BUS_ADDRESS; bench/start.sh starts one, as
+// every desktop session has one). The child runs with the simulated clock,
+// always: the bench must never be able to set the machine's time.
 
 #include <algorithm>
 #include <cerrno>
@@ -131,7 +136,8 @@ std::string runtimeParent() {
 
 // The child's environment: the bench's own, with its folders, the X platform
 // and the simulated clock put in place of whatever was set.
-std::vector<std::string> childEnvironment(const std::string& config, const std::string& runtime) {
+std::vector<std::string> childEnvironment(const std::string& config, const std::string& runtime,
+                                          const std::vector<std::string>& extra) {
     const char* replaced[] = {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "HORAVANE_CLOCK=",
                               "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="};
     std::vector<std::string> env;
@@ -147,6 +153,7 @@ std::vector<std::string> childEnvironment(const std::string& config, const std::
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
     env.emplace_back("HORAVANE_CLOCK=simulated");
     env.emplace_back("QT_QPA_PLATFORM=xcb");
+    env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
@@ -328,6 +335,9 @@ struct Run {
     double contentMs = -1;
     long peakKb = -1;
     bool ok = false;
+    // The bench was too slow to watch the window before its map (a busy
+    // machine): the run says nothing and is made again.
+    bool unwatched = false;
 };
 
 enum class Outcome { Done, Deadline, ChildEnded, DisplayLost };
@@ -377,22 +387,34 @@ void endChild(pid_t child, int pidfd, const char* program) {
     }
 }
 
-Run runOnce(Display& display, const char* program, const char* label, const std::string& config) {
+// How a program is started: its arguments and what its environment adds.
+struct Start {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+};
+
+Run runWatched(Display& display, const char* program, const char* label, const std::string& config,
+               const Start& start) {
     const std::string runtime = makeFolder(runtimeParent(), "horavane-bench-runtime");
-    std::vector<std::string> env = childEnvironment(config, runtime);
+    std::vector<std::string> env = childEnvironment(config, runtime, start.environment);
     std::vector<char*> envp;
     for (std::string& s : env) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(program), nullptr};
+    std::vector<std::string> args = start.arguments;
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
 
     display.settle();
     Round round;
     const Ns started = nowNs();
     const pid_t child = ::fork();
     if (child == 0) {
-        ::execve(program, argv, envp.data());
+        ::execve(program, argv.data(), envp.data());
         ::_exit(127);
     }
     Run run;
@@ -414,8 +436,10 @@ Run runOnce(Display& display, const char* program, const char* label, const std:
     const Outcome shown = pump(display, round, pidfd, started + kShowDeadline,
                                [&round] { return round.contentAt != 0; });
     if (shown == Outcome::Done && round.mappedFirst) {
-        std::fprintf(stderr, "start_bench: %s mapped its window before the bench could watch it\n",
-                     program);
+        run.unwatched = true;
+        if (verbose) {
+            std::fprintf(stderr, "  %-22s mapped before the bench could watch it; again\n", label);
+        }
     } else if (shown == Outcome::Done) {
         // Peak memory once the window has settled; the child must still run.
         const Outcome settled =
@@ -447,6 +471,24 @@ Run runOnce(Display& display, const char* program, const char* label, const std:
     endChild(child, pidfd, program);
     ::close(pidfd);
     removeTree(runtime);
+    return run;
+}
+
+// A run, made again (a few times at most) while the bench was too slow to
+// watch the window from its start.
+Run runOnce(Display& display, const char* program, const char* label, const std::string& config,
+            const Start& start = {}) {
+    Run run;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run = runWatched(display, program, label, config, start);
+        if (!run.unwatched) {
+            return run;
+        }
+    }
+    std::fprintf(stderr,
+                 "start_bench: %s mapped its window before the bench could watch it, "
+                 "five times\n",
+                 program);
     return run;
 }
 
@@ -511,15 +553,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The warm-up runs make the warm start's settings folders.
+    // The warm-up runs make the warm and the daily start's settings folders.
     const std::string appWarm = makeFolder(settingsParent(), "horavane-bench-config");
     const std::string floorWarm = makeFolder(settingsParent(), "horavane-bench-config");
+    const std::string appDaily = makeFolder(settingsParent(), "horavane-bench-config");
     const auto cleanUp = [&] {
         removeTree(appWarm);
         removeTree(floorWarm);
+        removeTree(appDaily);
     };
+    // A logon start: hidden in the daily mode; with no notification area
+    // to wait for it shows its window at once (the wait shortened to 1 ms).
+    const Start logon{{"-HITHERE"}, {"HORAVANE_TEST_TRAY_WAIT_MS=1"}};
     if (!runOnce(display, app, "warm-up horavane", appWarm).ok ||
-        !runOnce(display, floor, "warm-up floor", floorWarm).ok) {
+        !runOnce(display, floor, "warm-up floor", floorWarm).ok ||
+        !runOnce(display, app, "warm-up horavane daily", appDaily, logon).ok) {
         cleanUp();
         return 1;
     }
@@ -528,8 +576,15 @@ int main(int argc, char** argv) {
         cleanUp();
         return 1;
     }
+    struct stat entry {};
+    if (::stat((appDaily + "/autostart/Horavane.desktop").c_str(), &entry) != 0) {
+        std::fprintf(stderr, "start_bench: %s -HITHERE stored no daily mode in %s\n", app,
+                     appDaily.c_str());
+        cleanUp();
+        return 1;
+    }
 
-    Series appFirst, floorFirst, appWarmSeries, floorWarmSeries;
+    Series appFirst, floorFirst, appWarmSeries, floorWarmSeries, appDailySeries, floorDailySeries;
     struct Kind {
         const char* program;
         const char* label;
@@ -539,7 +594,9 @@ int main(int argc, char** argv) {
     const Kind kinds[] = {{app, "horavane, first start", nullptr, &appFirst},
                           {floor, "floor, first start", nullptr, &floorFirst},
                           {app, "horavane, warm start", &appWarm, &appWarmSeries},
-                          {floor, "floor, warm start", &floorWarm, &floorWarmSeries}};
+                          {floor, "floor, warm start", &floorWarm, &floorWarmSeries},
+                          {app, "horavane, daily start", &appDaily, &appDailySeries},
+                          {floor, "floor, daily round", &floorWarm, &floorDailySeries}};
     for (int i = 0; i < rounds; ++i) {
         if (verbose) {
             std::fprintf(stderr, "round %d\n", i + 1);
@@ -561,9 +618,10 @@ int main(int argc, char** argv) {
     }
     cleanUp();
 
-    std::printf("medians of %d rounds (horavane and the floor alternating; one warm-up each)\n",
+    std::printf("medians of %d rounds (horavane and the floor alternating, after the warm-ups)\n",
                 rounds);
     report("first start (no settings file)", appFirst, floorFirst);
     report("warm start (an existing settings file)", appWarmSeries, floorWarmSeries);
+    report("daily start (\"Once a day\" stored)", appDailySeries, floorDailySeries);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "main/layout_scale.h"
 #include "main/pictures.h"
-#include "main/server_turns.h"
+#include "main/session_log.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
 #include "platform/shell/tray_shell.h"
@@ -38,9 +38,8 @@ namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)),
-      m_turns(std::make_unique<ServerTurns>(
-          m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs),
-          m_services.serverTurnsFolder)) {
+      m_turns(m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs),
+              m_services.serverTurnsFolder) {
     // The session may end while the window is still being made, or while
     // a box of its start-up is open: from here on that runs the shut-down
     // sequence.
@@ -54,19 +53,14 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     // Sizeable, with a system menu and a minimize box but no maximize box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The desktop's font decides the factor the whole design is drawn at.
+    // The desktop's font decides the factor the whole design is drawn at,
+    // as far as the screen has room for it.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    m_scale = LayoutScale(
+    m_fontScale = LayoutScale(
         FontPixels(QApplication::font(), screen != nullptr ? screen->logicalDotsPerInchY() : 96));
     buildLayout();
     buildMenus();
-    // Never smaller than the design with this platform's menu bar and status
-    // bar: every control stays whole, with the design's margin around them.
-    const QRect controls = centralWidget()->childrenRect();
-    const int margin = Scaled(8, m_scale);
-    centralWidget()->setMinimumSize(controls.right() + 1 + margin, controls.bottom() + 1 + margin);
-    layout()->activate();
-    setMinimumSize(minimumSizeHint());
+    fitLayoutToScreen();
     setOuterWidth(Scaled(628, m_scale));
     setOuterHeight(Scaled(430, m_scale));
     placeOnScreen();
@@ -125,6 +119,8 @@ void TFormMain::bindHandlers() {
     bind(ShutDown1, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown2, &QAction::triggered, "Shutdown1Click", &TFormMain::Shutdown1Click);
     bind(ShutDown3, &QAction::triggered, "ShutDown3Click", &TFormMain::ShutDown3Click);
+    bind(History1, &QAction::triggered, "History1Click", &TFormMain::History1Click);
+    bind(History2, &QAction::triggered, "History1Click", &TFormMain::History1Click);
     bind(PopupMenu1, &QMenu::aboutToShow, "PopupMenu1Popup", &TFormMain::PopupMenu1Popup);
 
     // A radio button's handler runs when it becomes chosen, by a click or by
@@ -156,6 +152,15 @@ void TFormMain::bindHandlers() {
 void TFormMain::bindClient() {
     DaytimeClient1 = new TDaytimeClient(m_services.resolver, m_services.monotonic, this);
     DaytimeClient1->setObjectName(QStringLiteral("DaytimeClient1"));
+    // A server's turn is awaited with the window live, counting down in the
+    // status bar, whether the window waits for a name or the client for an
+    // address.
+    m_turns.setWait([this](ServerTurns::Moment moment) {
+        return waitUntil(moment, [](long long seconds) {
+            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
+        });
+    });
+    DaytimeClient1->setServerTurns(&m_turns);
     // The client calls these inside a query; what they raise travels to the
     // query's caller, whose guard reports it.
     DaytimeClient1->OnDisconnect = [this](QObject*) {
@@ -223,12 +228,14 @@ void TFormMain::waitForNotificationArea() {
     }
     m_notificationAreaWait->start();
     m_services.tray.NotifyWhenAvailable();
+    LogNotificationArea(NotificationAreaEvent::Waiting);
 }
 
 void TFormMain::notificationAreaWaitEnded() {
     if (m_shuttingDown || m_services.tray.IsAvailable()) {
         return;
     }
+    LogNotificationArea(NotificationAreaEvent::NotBack);
     if (!isVisible()) {
         showFromTray();
         m_services.application.ShowMainForm = true;
@@ -242,6 +249,7 @@ void TFormMain::notificationAreaGone() {
     if (m_shuttingDown || isVisible()) {
         return;
     }
+    LogNotificationArea(NotificationAreaEvent::Gone);
     waitForNotificationArea();
 }
 
@@ -262,6 +270,7 @@ void TFormMain::sayNoNotificationArea() {
 // The icon shows there by itself; the window stays as it is, and the text
 // that said there was no notification area goes.
 void TFormMain::notificationAreaAppeared() {
+    LogNotificationArea(NotificationAreaEvent::Back);
     if (m_notificationAreaWait != nullptr) {
         m_notificationAreaWait->stop();
     }
@@ -279,6 +288,16 @@ void TFormMain::afterFirstFrame() {
     }
     m_firstFrameDone = true;
     setWindowIcon(WindowIcon());
+    if (m_dailyAfterFirstFrame) {
+        m_dailyAfterFirstFrame = false;
+        // Unless the user chose otherwise in the meantime, or the program
+        // is ending.
+        if (RadioButton1->isChecked() && !m_shuttingDown) {
+            m_modeFromStore = true;
+            runGuarded("RadioButton1Click", [this] { RadioButton1Click(); });
+            m_modeFromStore = false;
+        }
+    }
     runGuarded("createSettingsFile", [this] { createSettingsFile(); });
 }
 
@@ -292,6 +311,11 @@ bool TFormMain::event(QEvent* e) {
         // only after a Tab; Qt forgets this at each showing.
         setAttribute(Qt::WA_KeyboardFocusChange);
     }
+    if (e->type() == QEvent::Hide && !m_firstFrameDone) {
+        // Hidden before its first frame: what waits for that frame is done
+        // now (a daily start's tray icon is the way back to the window).
+        afterFirstFrame();
+    }
     if (!m_firstFrameDone && e->type() == QEvent::Paint) {
         // Queued: it runs once this frame has gone to the screen.
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -301,11 +325,11 @@ bool TFormMain::event(QEvent* e) {
         // A window that opens covered, or minimized, paints nothing yet;
         // it gets its icon all the same.
         QTimer::singleShot(FirstFrameWaitMs, this, [this] { afterFirstFrame(); });
-        // Moved to a screen of another pixel ratio, the pictures are drawn
-        // anew for it.
+        // Moved to another screen, the layout fits that one, and the
+        // pictures are drawn for its pixel ratio.
         if (windowHandle() != nullptr) {
             connect(windowHandle(), &QWindow::screenChanged, this,
-                    guarded("drawPictures", &TFormMain::drawPictures), Qt::QueuedConnection);
+                    guarded("fitToScreen", &TFormMain::fitToScreen), Qt::QueuedConnection);
         }
     }
     const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
@@ -329,6 +353,8 @@ bool TFormMain::event(QEvent* e) {
             }
         });
         m_holdStartupBox = false;
+        // The first frame shows the clock, not the design's placeholder.
+        runGuarded("ShowTime", [this] { ShowTime(); });
         QMetaObject::invokeMethod(
             this,
             [this, failure] {
@@ -391,11 +417,18 @@ QMargins TFormMain::frameAllowance() const {
     if (!real.isNull()) {
         return real;
     }
-    // Before the window is first shown its frame is not known. Window
-    // managers draw title bars in about two lines of the desktop's font,
-    // and thin borders.
-    const int title = 2 * QFontMetrics(QApplication::font()).height();
-    return {2, title, 2, 2};
+    // Before the window is first shown its frame is not known.
+    return UsualFrame(QFontMetrics(QApplication::font()).height());
+}
+
+void TFormMain::fitToScreen() {
+    const qreal before = m_scale;
+    fitLayoutToScreen();
+    if (m_scale != before) {
+        // The window keeps its proportions to the layout, inside the area.
+        resize(BoundedOuterSize(size() * (m_scale / before), minimumSize(), availableArea()));
+    }
+    drawPictures();
 }
 
 void TFormMain::placeOnScreen() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "main/history_texts.h"
 #include "main/services.h"
 #include "main/setting_in_progress.h"
+#include "net/server_turns.h"
 #include "platform/clock/clock.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
@@ -17,12 +19,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QEventLoop;
+class QFont;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -36,11 +41,11 @@ class QTimer;
 namespace horavane {
 
 class ClassicTimer;
-class ServerTurns;
 class SleepCountingTimer;
 class StandardEditActions;
 class TClickImage;
 class TDaytimeClient;
+class THistoryWindow;
 class TStatusBar;
 struct TMessage;
 
@@ -97,6 +102,8 @@ public:
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
+    QAction* History1 = nullptr;
+    QAction* N4 = nullptr;
     QAction* ShutDown3 = nullptr;
     QMenu* Edit3 = nullptr;
     QAction* Undo1 = nullptr;
@@ -109,6 +116,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* About1 = nullptr;
     QAction* Properties1 = nullptr;
+    QAction* History2 = nullptr;
     QAction* Suspend1 = nullptr;
     QAction* N1 = nullptr;
     QAction* ShutDown1 = nullptr;
@@ -197,9 +205,22 @@ public:
     void ShutDown3Click();
     // Another start of the program asked for the window.
     void ShowRequestedByAnotherStart();
+    // The history of settings: both "History..." items open its window,
+    // made when first asked for.
+    void History1Click();
+    // Adds a setting that wrote the clock to the history: the instant
+    // written, the offset found with its uncertainty, the last query's
+    // round trip and how many queries there were. The server and who asked
+    // are the window's to know. A file that cannot take it is said once,
+    // after the setting.
+    void recordSetting(std::int64_t atMicros, std::int64_t offsetMicros,
+                       std::int64_t uncertaintyMicros, std::int64_t roundTripMicros, int queries);
+    // The history's window, once it has been asked for.
+    THistoryWindow* historyWindow() const;
 
     // The factor the design layout is drawn at: 1 at the desktop's regular
-    // font size, larger for a larger desktop font.
+    // font size, larger for a larger desktop font, and smaller where the
+    // window would not fit its screen otherwise.
     qreal layoutScale() const { return m_scale; }
 
     // What the window manager adds around the window (title bar, border):
@@ -244,6 +265,11 @@ private:
     WaitEnd waitUntil(std::chrono::steady_clock::time_point moment,
                       const std::function<QString(long long secondsLeft)>& status);
     void reportClockOffset(std::int64_t offBy, std::int64_t uncertainty);
+    void showHistoryRecords();
+    void refreshVisibleHistory();
+    // Instants as the window tells them: in the chosen zone once one is
+    // chosen, else in the machine's.
+    ZoneClock shownZone();
     void showFromTray();
     void runShutDownSequence();
     void storeModeWithLogonEntry(bool daily);
@@ -259,6 +285,16 @@ private:
     void noteUnsavedSettings();
     void buildLayout();
     void buildMenus();
+    // The family the design's texts are drawn in.
+    static QFont designFont();
+    // Draws the design at `factor`: fonts, places, controls grown to fit
+    // their texts, the window's smallest size, the pictures.
+    void applyScale(qreal factor);
+    // The desktop font's factor, made smaller where the window would not
+    // fit its screen's available area with a frame around it.
+    void fitLayoutToScreen();
+    // The window moved to another screen: the layout fits that one.
+    void fitToScreen();
     // The logo and the banner, drawn for the screen the window is on.
     void drawPictures();
     // What waits until the window's first frame is on the screen (or, when
@@ -277,12 +313,23 @@ private:
     void bind(Sender* sender, Signal signal, const char* name, void (TFormMain::*handler)());
 
     Services m_services;
+    // The factor the desktop's font asks for, and the one the window is
+    // drawn at (no larger than fits the screen).
+    qreal m_fontScale = 1.0;
     qreal m_scale = 1.0;
-    // The device pixel ratio the logo and the banner were drawn for.
+    // The controls' places in the design, before any scaling.
+    std::vector<std::pair<QWidget*, QRect>> m_design;
+    // The device pixel ratio and the layout's factor the logo and the
+    // banner were drawn for.
     qreal m_picturesRatio = 0;
+    qreal m_picturesScale = 0;
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
+    // A shown start whose stored mode is "Once a day" shows the choice in
+    // its first frame and runs the choice's handler (tray icon, logon entry)
+    // right after it.
+    bool m_dailyAfterFirstFrame = false;
     bool m_shownOnce = false;
     // How long a shown window waits for its first frame before it does
     // what follows that frame anyway.
@@ -294,12 +341,17 @@ private:
     // status bar only, until one succeeds.
     bool m_settingsFileNamed = false;
     bool m_settingsNotSaved = false;
+    // The user has been told in this run that the history is not kept.
+    bool m_historyNotKeptSaid = false;
+    QPointer<THistoryWindow> m_historyWindow;
     // While the first showing applies the settings, the start-up box waits
     // until the window is up.
     bool m_holdStartupBox = false;
     // What the last load found: the file's state, the values it could not
     // read and the first error among them.
     RegistryHive::FileState m_settingsFileState = RegistryHive::FileState::Missing;
+    // Why the file cannot be written, when that is what the state says.
+    std::string m_settingsFileFailure;
     bool m_settingsKeyExisted = false;
     std::set<std::string> m_unreadSettings;
     std::exception_ptr m_settingsError;
@@ -315,9 +367,9 @@ private:
     QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // Each server's turn: NIST's 4 s between two queries, for this copy and
-    // every other.
-    std::unique_ptr<ServerTurns> m_turns;
+    // When each server (by host name and by address) may be asked next, for
+    // this copy and every other; the client records every query's end there.
+    ServerTurns m_turns;
     LastSetting m_lastSetting;
 };
 

@@ -2,22 +2,27 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
+#include "main/layout_flow.h"
 #include "main/layout_scale.h"
 #include "main/pictures.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
+#include "platform/ui/lean_style.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/screen_reader.h"
 #include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,7 +30,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
-#include <initializer_list>
+#include <map>
 
 namespace horavane {
 
@@ -69,51 +74,34 @@ QGroupBox* group(QWidget* parent, const char* name, int left, int top, int width
     return g;
 }
 
-// Captions keep their places; a label or a box whose caption needs more room
-// in this font grows to fit, as an auto-sized caption does. Right-aligned
-// labels grow to the left, keeping their right edge; `longest` is the
-// longest text such a label will show.
-void fitCaption(QWidget* widget, const QString& longest = QString()) {
-    const auto* label = qobject_cast<QLabel*>(widget);
-    int needed = widget->sizeHint().width();
-    if (label != nullptr && !longest.isEmpty()) {
-        needed = std::max(needed, widget->fontMetrics().horizontalAdvance(longest) + 2);
+// The width a control's text needs in this font, 0 for one whose width
+// does not follow its text. A right-aligned label shows times and dates:
+// `longest` is the longest it will show.
+int neededWidth(QWidget* widget, const QString& longest = QString()) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty() && longest.isEmpty()) {
+            return 0;
+        }
+        int needed = label->sizeHint().width();
+        if (!longest.isEmpty()) {
+            needed = std::max(needed, label->fontMetrics().horizontalAdvance(longest) + 2);
+        }
+        return needed;
     }
-    const QRect r = widget->geometry();
-    if (needed <= r.width()) {
-        return;
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr) {
+        return widget->sizeHint().width();
     }
-    if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
-        widget->setGeometry(r.right() + 1 - needed, r.top(), needed, r.height());
-    } else {
-        widget->setGeometry(r.left(), r.top(), needed, r.height());
-    }
+    return 0;
 }
 
-// The design drawn at `factor`: the places and sizes of the controls on the
-// client area and in its group boxes, all by the same factor.
-void scaleDesign(QWidget* client, qreal factor) {
-    QList<QWidget*> placed = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (const QGroupBox* box : client->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-        placed << box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    }
-    for (QWidget* widget : placed) {
-        widget->setGeometry(Scaled(widget->geometry(), factor));
-    }
-}
-
-// A text field grows to the right until `longest` shows whole in it, not
-// scrolled: the line edit's frame, its inner margin of 2 pixels on either
-// side and the cursor come on top of the text.
-void fitText(QLineEdit* edit, const QString& longest) {
+// A text field wide enough that `longest` shows whole in it, not scrolled:
+// the line edit's frame, its inner margin of 2 pixels on either side and the
+// cursor come on top of the text.
+int neededWidth(QLineEdit* edit, const QString& longest) {
     const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
     const QMargins margins = edit->textMargins();
-    const int needed = edit->fontMetrics().horizontalAdvance(longest) + 2 * frame + 2 * 2 +
-                       margins.left() + margins.right() + 2;
-    const QRect r = edit->geometry();
-    if (needed > r.width()) {
-        edit->setGeometry(r.left(), r.top(), needed, r.height());
-    }
+    return edit->fontMetrics().horizontalAdvance(longest) + 2 * frame + 2 * 2 + margins.left() +
+           margins.right() + 2;
 }
 
 QAction* action(QObject* parent, const char* name, const char* caption, const char* hint) {
@@ -134,13 +122,6 @@ QAction* separator(QMenu* menu, const char* name) {
 } // namespace
 
 void TFormMain::buildLayout() {
-    // The design font: 8 point "Default", 11 pixels high; Liberation Sans has
-    // Arial's metrics, which the captions' widths were measured with. It
-    // grows with the rest of the design for a larger desktop font.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(Scaled(DesignFontPixels, m_scale));
-    setFont(font);
-
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
@@ -148,13 +129,19 @@ void TFormMain::buildLayout() {
     Bevel1 = place<QFrame>(client, "Bevel1", 8, 8, 601, 97);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Shape1 = place<QFrame>(client, "Shape1", 16, 16, 585, 81);
-    Shape1->setStyleSheet(
-        QStringLiteral("#Shape1 { background: white; border: 1px solid black; }"));
+    // White fill, black outline, from the palette: a style sheet would
+    // bring Qt's style sheet engine into every start for one rectangle.
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(1);
+    QPalette header = Shape1->palette();
+    header.setColor(QPalette::Window, Qt::white);
+    header.setColor(QPalette::WindowText, Qt::black);
+    Shape1->setPalette(header);
+    Shape1->setAutoFillBackground(true);
     Image3 = place<QLabel>(client, "Image3", 32, 16, 97, 81);
     Image3->setScaledContents(true);
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
     Image4->setScaledContents(true);
-    drawPictures();
 
     GroupBox4 = group(client, "GroupBox4", 8, 112, 297, 97, " Host Info: ");
     Label1 = label(GroupBox4, "Label1", 16, 29, 28, 13, "Host: ");
@@ -197,9 +184,6 @@ void TFormMain::buildLayout() {
     GroupBox3 = group(client, "GroupBox3", 312, 200, 297, 113, " Current Date and Time: ");
     Label3 = label(GroupBox3, "Label3", 136, 20, 145, 13, "00/00/0000 00:00:00 XM");
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont bold = font;
-    bold.setBold(true);
-    Label3->setFont(bold);
     Label4 =
         label(GroupBox3, "Label4", 68, 48, 211, 13, "Time last set on 00/00/0000 at 00:00:00 PM");
     Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -256,14 +240,14 @@ void TFormMain::buildLayout() {
     }
     chosenTakesTab();
 
-    scaleDesign(client, m_scale);
-    for (QWidget* caption : std::initializer_list<QWidget*>{
-             Label1, Label2, Label7, CheckBox1, RadioButton1, RadioButton2, Label5, Label6}) {
-        fitCaption(caption);
+    // The design's places, which every scale of the layout starts from.
+    QList<QWidget*> placed = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QGroupBox* box : client->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        placed << box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     }
-    fitCaption(Label3, QStringLiteral("12/31/2026   12:59:59 PM"));
-    fitCaption(Label4, QStringLiteral("Time last set on 12/31/2026 at 12:59:59 PM"));
-    fitText(Edit2, QStringLiteral("65535"));
+    for (QWidget* widget : placed) {
+        m_design.emplace_back(widget, widget->geometry());
+    }
 
     // Labels show stored settings and texts from the server: never markup.
     for (QLabel* l : client->findChildren<QLabel*>()) {
@@ -272,7 +256,6 @@ void TFormMain::buildLayout() {
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(Scaled(19, m_scale));
     setStatusBar(StatusBar1);
 
     Timer1 = new ClassicTimer(1000, this);
@@ -288,6 +271,119 @@ void TFormMain::buildLayout() {
         clock->setParent(Timer2); // gone after the timer that uses it
     }
     Timer2->setObjectName(QStringLiteral("Timer2"));
+}
+
+// The design font: 8 point "Default", 11 pixels high. Liberation Sans has
+// Arial's metrics, which the captions' widths were measured with; where it
+// is not installed the desktop's own family stands in, and the controls
+// grow to fit its texts.
+QFont TFormMain::designFont() {
+    static const QString design = QStringLiteral("Liberation Sans");
+    return QFont(QFontDatabase::hasFamily(design) ? design : QApplication::font().family());
+}
+
+void TFormMain::applyScale(qreal factor) {
+    m_scale = factor;
+    // Indicators and focus marks follow the layout (the style reads it).
+    SetLayoutScale(this, factor);
+    QFont font = designFont();
+    font.setPixelSize(Scaled(DesignFontPixels, factor));
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    Label3->setFont(bold);
+
+    const int minGap = Scaled(3, factor);
+    const int margin = Scaled(8, factor);
+    std::map<QWidget*, QRect> designOf;
+    for (const auto& [widget, design] : m_design) {
+        designOf[widget] = design;
+    }
+    // What each control's text needs, in this font.
+    const std::map<QWidget*, std::pair<int, Anchor>> texts = {
+        {Label1, {neededWidth(Label1), Anchor::Left}},
+        {Label2, {neededWidth(Label2), Anchor::Left}},
+        {Label7, {neededWidth(Label7), Anchor::Left}},
+        {Edit2, {neededWidth(Edit2, QStringLiteral("65535")), Anchor::Left}},
+        {Button3, {neededWidth(Button3), Anchor::Left}},
+        {CheckBox1, {neededWidth(CheckBox1), Anchor::Left}},
+        {RadioButton1, {neededWidth(RadioButton1), Anchor::Left}},
+        {RadioButton2, {neededWidth(RadioButton2), Anchor::Left}},
+        {Label3,
+         {neededWidth(Label3, QStringLiteral("12/31/2026   12:59:59 PM")), Anchor::GrowsLeft}},
+        {Label4,
+         {neededWidth(Label4, QStringLiteral("Time last set on 12/31/2026 at 12:59:59 PM")),
+          Anchor::GrowsLeft}},
+        {Label5, {neededWidth(Label5), Anchor::Left}},
+        {Label6, {neededWidth(Label6), Anchor::Left}},
+        {Button2, {neededWidth(Button2), Anchor::Right}},
+        {Button4, {neededWidth(Button4), Anchor::Right}},
+        {Bevel1, {0, Anchor::Stretch}},
+        {Shape1, {0, Anchor::Stretch}},
+    };
+    // Lays out the children of `container` and sets their places; returns
+    // the width the container needs for them. `boxWidths` holds what the
+    // group boxes among them need for their own children.
+    const auto flow = [&](QWidget* container, int width, int gap, int rightMargin,
+                          const std::map<QWidget*, int>& boxWidths) {
+        std::vector<QWidget*> children;
+        std::vector<FlowItem> items;
+        for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const auto design = designOf.find(child);
+            if (design == designOf.end()) {
+                continue;
+            }
+            FlowItem item{Scaled(design->second, factor)};
+            if (const auto text = texts.find(child); text != texts.end()) {
+                item.needed = text->second.first;
+                item.anchor = text->second.second;
+                if (const auto* label = qobject_cast<QLabel*>(child)) {
+                    item.trailingBlank = label->text().endsWith(QLatin1Char(' '));
+                }
+            } else if (const auto box = boxWidths.find(child); box != boxWidths.end()) {
+                item.needed = box->second;
+            }
+            children.push_back(child);
+            items.push_back(item);
+        }
+        const FlowResult result = Flow(items, width, gap, margin, rightMargin);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            children[i]->setGeometry(result.places[i]);
+        }
+        return result.width;
+    };
+
+    // Each box holds its controls with its title; the boxes of a column
+    // share the widest one's width.
+    std::map<QWidget*, int> boxWidths;
+    for (QGroupBox* box : {GroupBox4, GroupBox2, GroupBox1, GroupBox3}) {
+        const int designWidth = Scaled(designOf[box], factor).width();
+        boxWidths[box] = std::max(flow(box, designWidth, minGap, Scaled(4, factor), {}),
+                                  box->minimumSizeHint().width());
+    }
+    for (const auto& [top, bottom] : {std::pair{GroupBox4, GroupBox2}, {GroupBox1, GroupBox3}}) {
+        const int column = std::max(boxWidths[top], boxWidths[bottom]);
+        boxWidths[top] = boxWidths[bottom] = column;
+    }
+    QWidget* client = centralWidget();
+    const int clientWidth = flow(client, 0, Scaled(7, factor), margin, boxWidths);
+    // Never smaller than the design with this platform's menu bar and status
+    // bar: every control stays whole, with the design's margin around them.
+    client->setMinimumSize(clientWidth, client->childrenRect().bottom() + 1 + margin);
+    StatusBar1->setFixedHeight(Scaled(19, factor));
+    layout()->activate();
+    setMinimumSize(minimumSizeHint());
+    drawPictures();
+}
+
+// The desktop font's factor, or less where the window at that factor, with
+// a frame around it, would not fit the available area of its screen: the
+// text then shrinks with the rest.
+void TFormMain::fitLayoutToScreen() {
+    m_scale = FittingScale(m_fontScale, availableArea(), [this](qreal factor) {
+        applyScale(factor);
+        return minimumSize();
+    });
 }
 
 void TFormMain::buildMenus() {
@@ -323,6 +419,9 @@ void TFormMain::buildMenus() {
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
+    History1 = action(this, "History1", "History...", "How this clock has kept time");
+    File1->addAction(History1);
+    N4 = separator(File1, "N4");
     ShutDown3 = action(this, "ShutDown3", "S&hut Down", "Shut Down");
     File1->addAction(ShutDown3);
 
@@ -358,6 +457,8 @@ void TFormMain::buildMenus() {
     Suspend1->setCheckable(true);
     PopupMenu1->addAction(About1);
     PopupMenu1->addAction(Properties1);
+    History2 = action(PopupMenu1, "History2", "History...", "How this clock has kept time");
+    PopupMenu1->addAction(History2);
     PopupMenu1->addAction(Suspend1);
     N1 = separator(PopupMenu1, "N1");
     ShutDown1 = action(PopupMenu1, "ShutDown1", "S&hut Down", "Shut Down");

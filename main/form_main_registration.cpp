@@ -11,6 +11,7 @@
 #include "platform/utf8.h"
 
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace horavane {
 
@@ -71,6 +72,14 @@ void TFormMain::PutInRegistry() {
                         "UTF-8. Move Horavane to a folder whose name is valid UTF-8 and choose "
                         "\"Once a day\" again.");
     }
+    // Nor can an Exec line carry a line break or a tab: the path is named,
+    // and why, before anything is written.
+    if (const std::string what = ExecLineRefusal(m_services.programPath); !what.empty()) {
+        throw Exception("Horavane cannot start at logon from " +
+                        VisibleText(m_services.programPath) + ": the path holds " + what +
+                        ", which a Desktop Entry's Exec line cannot carry. Move Horavane to a "
+                        "folder whose name has none and choose \"Once a day\" again.");
+    }
     storeModeWithLogonEntry(true);
 }
 
@@ -92,9 +101,10 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
     const std::string mode = daily ? "true" : "false";
     const std::string modeKey = std::string(SettingsKey) + "\\" + SettingsSection;
     if (unit.WriteValue(modeKey, "Daily", RegistryHive::REG_SZ, mode + '\0') != Result::Written) {
+        const std::string why = unit.failure();
         unit.Rollback();
         if (daily) {
-            throw ERegistryException("Failed to set data for 'Horavane'");
+            throw ERegistryException(why);
         }
         return;
     }
@@ -109,8 +119,9 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
         if (unit.WriteValue(RunKey, EntryName, RegistryHive::REG_SZ, data, entrySwitch) !=
                 Result::Written ||
             !unit.Commit()) {
+            const std::string why = unit.failure();
             unit.Rollback();
-            throw ERegistryException("Failed to set data for '" + std::string(EntryName) + "'");
+            throw ERegistryException(why);
         }
     } else if (unit.DeleteValue(RunKey, EntryName) != Result::Written || !unit.Commit()) {
         // Whether an entry existed is not examined; one that cannot be
@@ -122,6 +133,14 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
 }
 
 void TFormMain::chooseStoredMode(bool daily) {
+    if (daily && isVisible() && !m_firstFrameDone) {
+        // The window's first frame shows the choice; its handler makes the
+        // tray icon and the logon entry right after that frame.
+        const QSignalBlocker quiet(RadioButton1);
+        RadioButton1->setChecked(true);
+        m_dailyAfterFirstFrame = true;
+        return;
+    }
     m_modeFromStore = true;
     (daily ? RadioButton1 : RadioButton2)->setChecked(true);
     m_modeFromStore = false;

@@ -5,6 +5,7 @@
 #include "main/time_texts.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
+#include "platform/log.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -70,6 +71,7 @@ void TFormMain::GetHistory() {
     }
     History.LastSetDayMark = LastSetDayMark(History.LastSet);
     m_settingsFileState = store.state();
+    m_settingsFileFailure = store.failure();
     m_settingsKeyExisted = store.KeyExisted();
 }
 
@@ -81,13 +83,15 @@ void TFormMain::createSettingsFile() {
         return;
     }
     TRegIniFile store(m_services.hive, StoreName);
-    const State state = store.state();
     try {
         store.Close();
     } catch (const ERegistryException&) {
-        // Nothing was to be written but the key; the next save tries again
-        // and says so.
+        // The state says what kept the file from being made, and the box
+        // below says it once.
     }
+    // As the close left it: a disk that was full leaves no file behind.
+    const State state = store.state();
+    m_settingsFileFailure = store.failure();
     m_settingsKeyExisted = state == State::Usable;
     if (state != State::Usable && state != State::Locked) {
         // A folder that cannot be written: said once, as a load that found
@@ -146,12 +150,17 @@ void TFormMain::SetHistory() {
         settingsNotSaved(e.message());
         return;
     }
+    qCDebug(lcSettings).noquote() << "The settings were saved to"
+                                  << QString::fromStdString(m_services.hive.path());
     // Saved: should the file fail later, that is news again.
     m_settingsFileNamed = false;
     m_settingsNotSaved = false;
 }
 
 void TFormMain::settingsNotSaved(const std::string& message) {
+    // Every failed save is kept in the log, also those the user is not told
+    // of again.
+    qCWarning(lcSettings).noquote() << "Not saved:" << QString::fromStdString(message);
     m_settingsNotSaved = true;
     noteUnsavedSettings();
     if (m_settingsFileNamed) {
@@ -256,6 +265,11 @@ WaitEnd TFormMain::reportUnusableSettingsFile() {
         text = QStringLiteral("The settings file %1 is read-only, so Horavane cannot save its "
                               "settings. It starts with the settings stored there.")
                    .arg(path);
+        break;
+    case State::Unwritable:
+        // The file and the cause, as the system gave it; saves go on trying.
+        text = QString::fromStdString(m_settingsFileFailure) +
+               QStringLiteral(". Horavane cannot save its settings until it can.");
         break;
     default:
         return WaitEnd::Done;

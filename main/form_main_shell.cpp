@@ -1,6 +1,7 @@
 // The application shell: the daily scheduler, hiding and showing the window,
 // and the shut-down sequence.
 
+#include "main/daily_log.h"
 #include "main/form_main.h"
 #include "main/history.h"
 #include "main/scheduler_rules.h"
@@ -26,6 +27,7 @@ void TFormMain::Timer2Timer() {
     // A setting in progress, the user's own or the daily one still refining,
     // is left alone, without a busy box; the next look comes in 15 minutes.
     if (m_setting != nullptr) {
+        LogDailyLook({false, NoNetworkIntervalMs, DailyDecision::SettingInProgress, {}});
         Timer2->setInterval(NoNetworkIntervalMs);
         return;
     }
@@ -41,6 +43,7 @@ void TFormMain::Timer2Timer() {
     const SchedulerStep step = NextSchedulerStep(in, [this] {
         return DaytimeClient1.isNull() ? std::string() : DaytimeClient1->GetLocalIP();
     });
+    LogDailyLook(step);
     if (!step.runCommand) {
         Timer2->setInterval(step.nextIntervalMs);
         return;

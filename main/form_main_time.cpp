@@ -5,13 +5,14 @@
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
 #include "main/server_time_estimate.h"
-#include "main/server_turns.h"
+#include "main/setting_log.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
+#include "platform/log.h"
 #include "platform/shell/tray_shell.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -78,14 +79,17 @@ void TFormMain::Button2Click() {
     // A daily setting refining in the background becomes the user's: it
     // stops refining and writes what it knows now, with no busy box.
     if (m_setting != nullptr && m_setting->takeOver()) {
+        qCInfo(lcDaily, "\"Set The Time\" takes over the daily setting in progress: it writes "
+                        "what its replies tell so far");
         return;
     }
     (void)setTheTime(SettingInProgress::Origin::User, 1);
 }
 
 void TFormMain::cancelDailySetting() {
-    if (m_setting != nullptr) {
-        (void)m_setting->cancel();
+    if (m_setting != nullptr && m_setting->cancel()) {
+        qCInfo(lcDaily, "the daily setting in progress was cancelled (%s); the clock is not set",
+               autoSetActive == 0 ? "automatic setting suspended" : "\"Only when asked\" chosen");
     }
 }
 
@@ -160,19 +164,13 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // monotonic clock, added to what the replies tell together. Every
     // failure is raised; nothing is kept of a query that did not end well.
     ServerTimeEstimate estimate;
-    std::vector<ServerTime> shown; // each reply's time, as the window shows it
-    SteadyPoint lastEnded{};
+    std::vector<ServerTime> shown;   // each reply's time, as the window shows it
+    std::vector<std::int64_t> trips; // each reply's round trip
     const auto ask = [&]() -> WaitEnd {
         std::string reply;
         WaitEnd fetched = WaitEnd::Abandoned;
         const SteadyPoint started = m_services.monotonic.now();
         try {
-            // The server's next turn counts from the end of this query,
-            // however it ends.
-            const auto ended = qScopeGuard([&] {
-                lastEnded = m_services.monotonic.now();
-                m_turns->ended(host);
-            });
             fetched = client->FetchTime(reply);
         } catch (const Exception&) {
             if (m_shuttingDown || setting.cancelled()) {
@@ -196,6 +194,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         t.connectedAt = micros(client->ConnectedAt());
         t.arrivedAt = micros(client->ReplyArrivedAt());
         shown.push_back(converted);
+        trips.push_back(t.arrivedAt - t.connectedAt);
         estimate.add(t);
         ++replies;
         return WaitEnd::Done;
@@ -224,8 +223,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // replies: at most seven in all, each at its server's turn.
     while (setting.refining() && estimate.wantsAnother(queries)) {
         const int query = estimate.replies() + 1;
-        const SteadyPoint earliest =
-            lastEnded + std::chrono::milliseconds(m_services.serverQueryIntervalMs);
+        const SteadyPoint earliest = m_turns.NameTurn(host);
         const SteadyPoint start =
             steadyAt(estimate.nextStart(micros(earliest), estimate.typicalLead()));
         const QString status =
@@ -267,14 +265,16 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // stores.
     const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
-    // The window shows the latest reply the estimate kept.
-    ServerTime set = shown.back();
+    // The window shows the latest reply the estimate kept, and the history
+    // keeps its round trip.
+    std::size_t latest = shown.size() - 1;
     for (int n = estimate.replies() - 1; n >= 0; --n) {
         if (!estimate.isSetAside(n)) {
-            set = shown[static_cast<std::size_t>(n)];
+            latest = static_cast<std::size_t>(n);
             break;
         }
     }
+    const ServerTime set = shown[latest];
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
@@ -291,6 +291,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
     reportClockOffset(offBy, estimate.uncertainty());
+    recordSetting(instant, offBy, estimate.uncertainty(), trips[latest], estimate.replies());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
@@ -303,21 +304,7 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {
-    // Another copy may take the turn while this one waits for it: it asks
-    // again when the turn it waited for comes.
-    for (int round = 0; round < 100; ++round) {
-        const SteadyPoint turn = m_turns->claim(host);
-        if (turn <= m_services.monotonic.now()) {
-            return WaitEnd::Done;
-        }
-        const WaitEnd waited = waitUntil(turn, [](long long seconds) {
-            return QStringLiteral("Waiting %1 s before asking the server again").arg(seconds);
-        });
-        if (waited != WaitEnd::Done) {
-            return waited;
-        }
-    }
-    throw Exception("The time server's turn did not come: other programs keep asking it");
+    return m_turns.WaitForName(host);
 }
 
 WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
@@ -355,6 +342,7 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
 }
 
 void TFormMain::reportClockOffset(std::int64_t offBy, std::int64_t uncertainty) {
+    LogClockSet(offBy);
     // Said only as far as the replies prove it.
     const QString text = QString::fromStdString(ClockOffsetText(offBy, uncertainty));
     Label4->setToolTip(PlainToolTip(text));

@@ -53,7 +53,7 @@ int renderingFor(qreal scale, qreal ratio) {
 } // namespace
 
 QIcon WindowIcon() {
-    return renderedIcon("horavane", {16, 22, 24, 32, 48, 64, 128, 256});
+    return renderedIcon("horavane", {16, 22, 24, 32, 48, 64});
 }
 
 QIcon TrayIcon(bool active) {

@@ -13,7 +13,9 @@ namespace horavane {
 // SVG plugin among them). `ratio` is the device pixel ratio of the screen
 // they are shown on: as many pixels as that screen has, no more.
 
-// White clock face, two black hands, grey rim; 16 to 256 pixels.
+// White clock face, two black hands, grey rim; 16 to 64 pixels, the sizes
+// panels and title bars show (task switchers take larger ones from the
+// installed icon theme).
 QIcon WindowIcon();
 // The same face with a green rim (active) or a red rim (suspended).
 QIcon TrayIcon(bool active);

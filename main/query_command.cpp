@@ -5,9 +5,9 @@
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
 #include "main/server_time_estimate.h"
-#include "main/server_turns.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
+#include "net/server_turns.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
 #include "platform/int_text.h"
@@ -15,9 +15,7 @@
 #include "platform/registry/registry_hive.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QScopeGuard>
-#include <QTimer>
+#include <QLoggingCategory>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -81,29 +79,17 @@ Target target(const StartOptions& options, RegistryHive& hive) {
     return t;
 }
 
-// Blocks in the event loop for a while.
-void pause(milliseconds wait) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(wait.count()), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Waits, quietly, until the server's turn comes, and takes it.
-void takeTurn(ServerTurns& turns, MonotonicClock& monotonic, const std::string& host) {
-    // Each round waits for a later turn than the one before; others can
-    // keep taking turns, but not for ever.
-    for (int round = 0; round < 1000; ++round) {
-        const auto turn = turns.claim(host);
-        if (!turns.problem().empty()) {
-            throw Exception("The 4-second turn of the server cannot be kept: " + turns.problem());
-        }
-        const auto now = monotonic.now();
-        if (turn <= now) {
-            return;
-        }
-        pause(ceil<milliseconds>(turn - now));
+// Waits, quietly, until the server's turn comes, and takes it for every
+// copy. Where no stamp can be kept the query does not go out: a script
+// looping on it could otherwise break the server's rule.
+void takeTurn(ServerTurns& turns, const std::string& host) {
+    const WaitEnd waited = turns.WaitForName(host);
+    if (!turns.problem().empty()) {
+        throw Exception("The 4-second turn of the server cannot be kept: " + turns.problem());
     }
-    throw Exception("The server's turn did not come");
+    if (waited != WaitEnd::Done) {
+        throw Exception("The server's turn did not come");
+    }
 }
 
 std::int64_t micros(steady_clock::time_point t) {
@@ -116,8 +102,10 @@ QueryOutcome RunQuery(const StartOptions& options, QueryServices& services) {
     QueryOutcome outcome;
     try {
         const Target t = target(options, services.hive);
-        takeTurn(services.turns, services.monotonic, t.host);
+        takeTurn(services.turns, t.host);
         TDaytimeClient client(services.resolver, services.monotonic);
+        // The client takes each address's turn, and records the query's end.
+        client.setServerTurns(&services.turns);
         client.ReportLevel = 2;
         client.TimeOut = t.timeOutSeconds * 1000;
         client.Host = t.host;
@@ -125,14 +113,7 @@ QueryOutcome RunQuery(const StartOptions& options, QueryServices& services) {
         std::string reply;
         QueryTiming timing;
         timing.startedAt = micros(services.monotonic.now());
-        WaitEnd fetched = WaitEnd::Abandoned;
-        {
-            // The next turn counts from the end of this query, however it
-            // ends.
-            const auto ended = qScopeGuard([&] { services.turns.ended(t.host); });
-            fetched = client.FetchTime(reply);
-        }
-        if (fetched != WaitEnd::Done) {
+        if (client.FetchTime(reply) != WaitEnd::Done) {
             throw Exception("The query was cancelled");
         }
         // Checked as a setting checks it, and nothing is set.
@@ -155,6 +136,11 @@ QueryOutcome RunQuery(const StartOptions& options, QueryServices& services) {
 
 int QueryCommand(int argc, char** argv, const StartOptions& options) {
     QCoreApplication app(argc, argv);
+    // The answer is the one line: the log of the query (which address
+    // answered, its round trip) only when asked for with QT_LOGGING_RULES.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+        QLoggingCategory::setFilterRules(QStringLiteral("horavane.*.info=false"));
+    }
     QueryOutcome outcome;
     const std::string folder = ServerTurns::DefaultFolder();
     if (folder.empty()) {

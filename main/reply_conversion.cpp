@@ -121,10 +121,19 @@ bool UsDaylightSavingApplies(int year, int month, int day, int hour, int minute)
 
 std::int64_t ReplyInstantMicros(const DaytimeReply& reply) {
     const ReplyFields& f = reply.fields;
-    const bool timeExists = f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 &&
-                            f.second >= 0 && f.second <= 60;
-    if (!DateExists(f.year, f.month, f.day) || !timeExists) {
+    if (!DateExists(f.year, f.month, f.day)) {
         throw Exception("The time server sent a date that does not exist: " +
+                        VisibleText(reply.sentDateTime()));
+    }
+    // A leap second exists only as 23:59:60 UTC at the end of June or
+    // December; second 60 anywhere else names no moment at all.
+    const bool leapSecond = f.hour == 23 && f.minute == 59 && f.second == 60 &&
+                            ((f.month == 6 && f.day == 30) || (f.month == 12 && f.day == 31));
+    const bool timeExists = (f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 &&
+                             f.second >= 0 && f.second <= 59) ||
+                            leapSecond;
+    if (!timeExists) {
+        throw Exception("The time server sent a time that does not exist: " +
                         VisibleText(reply.sentDateTime()));
     }
     const long long seconds = DaysFromCivil(f.year, f.month, f.day) * 86400LL + f.hour * 3600LL +

@@ -51,12 +51,14 @@ inline constexpr std::array<TimeZoneEntry, 7> TimeZoneChoice{{
 ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool daylightSaving);
 
 // The instant a reply names, in microseconds since the epoch; always one
-// the machine's clock can hold (ClockCanHold). A date or time that does not
-// exist raises Exception "The time server sent a date that does not exist:
-// YY-MM-DD hh:mm:ss" (the fields as sent); an instant the clock cannot take
+// the machine's clock can hold (ClockCanHold). A date that does not exist
+// raises Exception "The time server sent a date that does not exist:
+// YY-MM-DD hh:mm:ss" (the fields as sent), a time that does not exist "...
+// a time that does not exist: ..."; an instant the clock cannot take
 // (before 1970, or past the clock's range) raises "The time server sent a
-// date that cannot be set: YY-MM-DD hh:mm:ss". Second 60, a leap second, is
-// the instant after second 59.
+// date that cannot be set: YY-MM-DD hh:mm:ss". Second 60 exists only as a
+// leap second, 23:59:60 UTC on June 30 or December 31, and is the instant
+// after second 59.
 std::int64_t ReplyInstantMicros(const DaytimeReply& reply);
 
 // The same for the reply's text: read once, checked for trust, then

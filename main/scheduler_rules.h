@@ -19,9 +19,22 @@ struct SchedulerInputs {
     std::string lastSetMark;  // the date of the last setting
 };
 
+// What a look decided, as its rule says it.
+enum class DailyDecision {
+    DailyOff,          // "Only when asked" is chosen
+    Suspended,         // automatic setting is suspended
+    SetToday,          // the clock was set today already
+    SettingInProgress, // a setting is running; this look leaves it alone
+    Offline,           // a setting is due but there is no network
+    Query,             // a setting is due and there is a network: it runs now
+};
+
 struct SchedulerStep {
     bool runCommand = false;
     int nextIntervalMs = NothingDueIntervalMs;
+    DailyDecision decision = DailyDecision::DailyOff;
+    // The local address the look found; empty when it did not ask.
+    std::string localAddress;
 };
 
 // The first rule that matches: daily mode off, suspended, already set today

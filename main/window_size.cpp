@@ -24,6 +24,10 @@ QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available) {
             bounded(wanted.height(), minimum.height(), available.height())};
 }
 
+QMargins UsualFrame(int fontHeight) {
+    return {2, 2 * std::max(fontHeight, 0), 2, 2};
+}
+
 QPoint PlacedInside(QSize frame, const QRect& available) {
     return {centred(frame.width(), available.left(), available.width()),
             centred(frame.height(), available.top(), available.height())};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -16,5 +17,10 @@ QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available);
 // keeps its top-left corner, and so its title bar, inside it, where the user
 // can still take hold of it.
 QPoint PlacedInside(QSize frame, const QRect& available);
+
+// What a window manager usually puts around a window, for use before the
+// window has a frame: a title bar of about two lines of the desktop's font
+// (`fontHeight` pixels a line) and thin borders.
+QMargins UsualFrame(int fontHeight);
 
 } // namespace horavane

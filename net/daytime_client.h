@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace horavane {
+
+class ServerTurns;
 
 // One daytime (RFC 867) query: connect, take the reply the server sends,
 // close. The reply is returned byte for byte, up to the line feed that ends
@@ -27,10 +30,23 @@ public:
     std::chrono::steady_clock::time_point ConnectedAt() const { return m_connectedAt; }
     std::chrono::steady_clock::time_point ReplyArrivedAt() const { return m_replyArrivedAt; }
 
+    // When a host has several addresses, a connect that has not completed
+    // after this long is joined by one to the next address (RFC 8305).
+    static constexpr int NextAddressDelayMs = 250;
+
+    // The turns of the servers it asks: before it connects to an address it
+    // waits for that address's turn, and every query's end is recorded
+    // there. None by default: no turn is kept.
+    void setServerTurns(ServerTurns* turns) { m_turns = turns; }
+
     // Resolves Host (asking OnInvalidHost once for another when it does not
     // resolve), connects to Port, waits for the reply and closes the
-    // connection. The event loop runs during every wait. Every failure is
-    // raised; the client is ready for the next query afterwards.
+    // connection. The event loop runs during every wait. The addresses of
+    // the host are tried in the order the resolver gave them, all within
+    // TimeOut: one that has not connected after NextAddressDelayMs is joined
+    // by the next, and the first to connect is the one asked. Every failure
+    // is raised, naming the address that failed last once there is one; the
+    // client is ready for the next query afterwards.
     std::string GetTimeStr();
 
     // The same query as a wait that says how it ended: Done with the reply
@@ -40,8 +56,13 @@ public:
     WaitEnd FetchTime(std::string& reply);
 
 private:
+    // One line in the log for the query that just ended.
+    void logQuery(const std::string& outcome, bool replied) const;
     void resolveWithOneCorrection();
     void connectToServer();
+    // The message with the address it concerns: "10061:Connection refused
+    // (2001:db8::1)".
+    static std::string naming(const std::string& message, const HostAddress& address);
     // Collects the reply until a line feed ends its text or the server
     // closes, within the time-out and MaxReplyBytes.
     std::string readReply();
@@ -49,6 +70,11 @@ private:
 
     SteadyClock m_steady;
     MonotonicClock& m_monotonic;
+    ServerTurns* m_turns = nullptr;
+    // What the running query asked: the names it looked up, the addresses it
+    // tried; its end is recorded for them.
+    std::vector<std::string> m_askedNames;
+    std::vector<HostAddress> m_triedAddresses;
     std::chrono::steady_clock::time_point m_connectedAt;
     std::chrono::steady_clock::time_point m_replyArrivedAt;
 };

@@ -7,6 +7,8 @@ namespace horavane {
 
 // The most a daytime reply may hold; a server that sends more is refused.
 inline constexpr std::size_t MaxReplyBytes = 65535;
+inline constexpr const char* TooLongReplyMessage =
+    "The time server sent more than 64 KiB; nothing was set";
 
 // How long the reply is, given the bytes received so far: up to and with
 // the first line feed that follows text. NIST's reply opens with a line

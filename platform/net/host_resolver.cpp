@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <map>
 #include <mutex>
@@ -11,6 +12,34 @@
 #include <thread>
 
 namespace horavane {
+
+namespace {
+
+// Every address of the name, of both families, in the order the system's
+// resolver sorts them (RFC 6724, adjusted by /etc/gai.conf): the order the
+// connect tries them in. Each address once; none that names no server.
+std::vector<HostAddress> SystemAddressesOf(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    std::vector<HostAddress> addresses;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0) {
+        return addresses;
+    }
+    for (const addrinfo* i = result; i != nullptr && addresses.size() < HostResolver::MaxAddresses;
+         i = i->ai_next) {
+        const std::optional<HostAddress> a = HostAddress::FromSockaddr(i->ai_addr);
+        if (a && !a->isUnspecified() &&
+            std::find(addresses.begin(), addresses.end(), *a) == addresses.end()) {
+            addresses.push_back(*a);
+        }
+    }
+    ::freeaddrinfo(result);
+    return addresses;
+}
+
+} // namespace
 
 // What the lookup threads share with the resolver. A thread that finishes
 // after the resolver is gone finds no receiver and ends quietly.
@@ -42,19 +71,8 @@ int QtHostResolver::lookup(const std::string& name, Callback callback) {
     // thread is detached, so a lookup still running never holds up the
     // program's exit.
     std::thread([shared = m_shared, id, name] {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* result = nullptr;
-        bool ok = false;
-        std::uint32_t address = 0;
-        if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
-            address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-            ok = true;
-        }
-        if (result != nullptr) {
-            ::freeaddrinfo(result);
-        }
+        std::vector<HostAddress> addresses = SystemAddressesOf(name);
+        const bool ok = !addresses.empty();
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->receiver == nullptr) {
             return;
@@ -62,7 +80,7 @@ int QtHostResolver::lookup(const std::string& name, Callback callback) {
         // The answer arrives through the event loop, on the UI thread.
         QMetaObject::invokeMethod(
             shared->receiver,
-            [shared, id, ok, address] {
+            [shared, id, ok, addresses = std::move(addresses)] {
                 Callback callback;
                 {
                     std::lock_guard<std::mutex> inner(shared->mutex);
@@ -73,7 +91,7 @@ int QtHostResolver::lookup(const std::string& name, Callback callback) {
                     callback = std::move(it->second);
                     shared->pending.erase(it);
                 }
-                callback(ok, address);
+                callback(ok, addresses);
             },
             Qt::QueuedConnection);
     }).detach();

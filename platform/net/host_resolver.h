@@ -1,22 +1,29 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/net/host_address.h"
+
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QObject;
 
 namespace horavane {
 
-// Asynchronous name lookup. The socket layer asks for one IPv4 address of a
-// host name and waits for the answer in the event loop, so the resolver must
-// never call back from inside lookup().
+// Asynchronous name lookup. The socket layer asks for the addresses of a
+// host name, of both families, and waits for the answer in the event loop, so
+// the resolver must never call back from inside lookup().
 class HostResolver {
 public:
-    // ok false: the name did not resolve to any IPv4 address.
-    // address: the first IPv4 address of the result, network byte order.
-    using Callback = std::function<void(bool ok, std::uint32_t address)>;
+    // The most addresses one answer carries; a connect tries them in turn
+    // within one time-out, so more would never be reached.
+    static constexpr std::size_t MaxAddresses = 16;
+
+    // ok false: the name did not resolve to any address.
+    // addresses: the result in the order the system prefers (RFC 6724).
+    using Callback = std::function<void(bool ok, std::vector<HostAddress> addresses)>;
 
     virtual ~HostResolver() = default;
     // Starts a lookup; returns an id for abort().
@@ -25,9 +32,10 @@ public:
     virtual void abort(int id) = 0;
 };
 
-// The program's resolver: the system's resolver (getaddrinfo) on a thread of
-// its own per lookup, answering through the event loop. Unlike QHostInfo's
-// thread pool, a lookup still running does not hold the program's exit.
+// The program's resolver: the system's resolver (getaddrinfo, both families,
+// in its preferred order) on a thread of its own per lookup, answering through
+// the event loop. Unlike QHostInfo's thread pool, a lookup still running does
+// not hold the program's exit.
 class QtHostResolver : public HostResolver {
 public:
     QtHostResolver();

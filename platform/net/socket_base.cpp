@@ -1,6 +1,7 @@
 #include "platform/net/socket_base.h"
 
 #include "platform/errors.h"
+#include "platform/net/connect_attempt.h"
 #include "platform/net/host_resolver.h"
 #include "platform/net/local_address.h"
 #include "platform/net/socket_errors.h"
@@ -9,9 +10,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,42 +54,46 @@ TSocketBase::~TSocketBase() {
     if (m_lookupId >= 0) {
         m_resolver.abort(m_lookupId);
     }
+    AbandonConnects();
     m_isConnected = false;
     CloseSocket();
 }
 
 void TSocketBase::OpenSocket() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
+    // The socket between queries. A connect makes sockets of the family of
+    // each address it tries, and the one that connects takes this one's
+    // place.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
         m_lastError = WinSockErrorFromErrno(errno);
         return;
     }
-    ++m_socketGeneration;
+    AdoptSocket(fd);
+    m_fdFamily = AF_INET;
+}
+
+void TSocketBase::AdoptSocket(int fd) {
+    m_fd = fd;
     m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     m_readNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { ReadNotification(); });
-    m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { WriteNotification(); });
 }
 
-void TSocketBase::CloseSocket() {
-    // Notifiers go quiet before the descriptor is closed; they may be the
-    // very ones whose signal is running, so they are freed later.
-    for (QSocketNotifier** n : {&m_readNotifier, &m_writeNotifier}) {
-        if (*n != nullptr) {
-            (*n)->setEnabled(false);
-            (*n)->deleteLater();
-            *n = nullptr;
-        }
+void TSocketBase::CloseSocket(bool reportFailure) {
+    m_lentTo = nullptr; // a socket lent to a connect is the connect's to close
+    // The notifier goes quiet before the descriptor is closed; it may be the
+    // very one whose signal is running, so it is freed later.
+    if (m_readNotifier != nullptr) {
+        m_readNotifier->setEnabled(false);
+        m_readNotifier->deleteLater();
+        m_readNotifier = nullptr;
     }
     if (m_fd >= 0) {
         const int fd = m_fd;
         m_fd = -1;
-        ++m_socketGeneration;
         if (::close(fd) != 0) {
             m_lastError = WinSockErrorFromErrno(errno);
-            if (!m_destroying) {
+            if (reportFailure && !m_destroying) {
                 ErrorManager(WSAEWOULDBLOCK);
             }
         }
@@ -108,16 +115,28 @@ void TSocketBase::StatusMessage(std::uint8_t level, const std::string& text) {
 }
 
 void TSocketBase::ResolveRemoteHost() {
+    m_remoteAddresses.clear();
+    m_connectedAddress = HostAddress();
     if (Host.empty()) {
-        m_remoteAddress = 0;
         return;
     }
+    // A numeric host starts no lookup and raises no event: an IPv4 address
+    // as inet_addr reads it (the all-ones address is its failure value, so
+    // that one is looked up), an IPv6 address with or without brackets.
+    // 0.0.0.0 and :: name no server.
     const in_addr_t numeric = ::inet_addr(Host.c_str());
+    std::optional<HostAddress> literal;
     if (numeric != INADDR_NONE) {
-        m_remoteAddress = numeric;
+        literal = HostAddress::FromIPv4(numeric);
+    } else {
+        literal = HostAddress::FromIPv6Literal(Host);
+    }
+    if (literal) {
+        if (!literal->isUnspecified()) {
+            m_remoteAddresses.push_back(*literal);
+        }
         return;
     }
-    m_remoteAddress = 0;
     TimerOn();
     {
         // The timer stops and a lookup still pending is dropped when the
@@ -134,15 +153,26 @@ void TSocketBase::ResolveRemoteHost() {
         const int generation = ++m_lookupGeneration;
         QPointer<TSocketBase> self(this);
         StatusMessage(8, "Resolving host");
-        m_lookupId = m_resolver.lookup(Host, [self, generation](bool ok, std::uint32_t address) {
-            if (self.isNull() || generation != self->m_lookupGeneration) {
-                return; // an answer for a lookup nobody waits for any more
-            }
-            self->m_lookupId = -1;
-            self->m_lookupDone = true;
-            self->m_lastNotificationOk = ok;
-            self->m_lookupAddress = ok ? address : 0;
-        });
+        m_lookupId = m_resolver.lookup(
+            Host, [self, generation](bool ok, const std::vector<HostAddress>& addresses) {
+                if (self.isNull() || generation != self->m_lookupGeneration) {
+                    return; // an answer for a lookup nobody waits for any more
+                }
+                self->m_lookupId = -1;
+                self->m_lookupDone = true;
+                // Each address once, none that names no server, a bounded
+                // number: whatever the resolver said.
+                self->m_lookupAddresses.clear();
+                for (const HostAddress& a : addresses) {
+                    if (self->m_lookupAddresses.size() < HostResolver::MaxAddresses &&
+                        !a.isUnspecified() && a.family() != 0 &&
+                        std::find(self->m_lookupAddresses.begin(), self->m_lookupAddresses.end(),
+                                  a) == self->m_lookupAddresses.end()) {
+                        self->m_lookupAddresses.push_back(a);
+                    }
+                }
+                self->m_lastNotificationOk = ok && !self->m_lookupAddresses.empty();
+            });
         WaitUntil([this] { return m_lookupDone || m_timeoutExpired || m_cancelRequested; });
     }
     if (m_timeoutExpired) {
@@ -154,7 +184,7 @@ void TSocketBase::ResolveRemoteHost() {
     if (!m_lastNotificationOk) {
         throw ESockError("Host Lookup Failed");
     }
-    m_remoteAddress = m_lookupAddress;
+    m_remoteAddresses = m_lookupAddresses;
     if (OnHostResolved) {
         OnHostResolved(this);
     }
@@ -206,65 +236,76 @@ void TSocketBase::WaitUntil(const std::function<bool()>& done) {
     }
 }
 
-void TSocketBase::StartConnect(const sockaddr_in& address) {
-    if (m_fd < 0) {
-        OpenSocket();
-        if (m_fd < 0) {
-            ErrorManager(WSAEWOULDBLOCK);
-        }
+void TSocketBase::StartConnect(const HostAddress& address, std::uint16_t port) {
+    if (m_attempts.empty()) {
+        m_connectCompleted = false;
+        m_connectError = 0;
+        m_failedAddress = HostAddress();
+        m_closedByPeer = false;
+        m_closeError = 0;
     }
-    m_connectCompleted = false;
-    m_connectError = 0;
-    m_closedByPeer = false;
-    m_closeError = 0;
-    const int r = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (r == 0 || errno == EINPROGRESS) {
-        // Completion, good or bad, shows as the socket turning writable.
-        m_writeNotifier->setEnabled(true);
-        return;
+    // The idle socket serves the first connect of its family, and keeps its
+    // (resting) notifier for when that connect wins: a socket and a notifier
+    // less to make per query.
+    const bool lend =
+        m_attempts.empty() && !m_isConnected && m_fd >= 0 && m_fdFamily == address.family();
+    auto* attempt = new ConnectAttempt(
+        address, port,
+        [this](ConnectAttempt& a, int winsockError) { ConnectEnded(a, winsockError); },
+        lend ? m_fd : -1, this);
+    if (lend) {
+        m_fd = -1;
+        m_lentTo = attempt;
     }
-    // Failed at once (unreachable network, say): deliver it as the
-    // completion notification it would otherwise have been.
-    const int error = WinSockErrorFromErrno(errno);
-    const int generation = m_socketGeneration;
-    QMetaObject::invokeMethod(
-        this,
-        [this, error, generation] {
-            if (generation == m_socketGeneration) {
-                ConnectNotification(error);
-            }
-        },
-        Qt::QueuedConnection);
+    m_attempts.push_back(attempt);
 }
 
-void TSocketBase::WriteNotification() {
-    m_writeNotifier->setEnabled(false);
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        error = errno;
-    }
-    // A peer that answers and resets (or closes) at once can be quicker than
-    // this notification: the reset then sits in SO_ERROR although the
-    // connection was made and its reply waits to be read. Only a connect
-    // that received nothing failed.
-    if (error != 0 && DataAvailable()) {
-        error = 0;
-    }
-    ConnectNotification(error == 0 ? 0 : WinSockErrorFromErrno(error));
+HostAddress TSocketBase::LatestPendingAddress() const {
+    return m_attempts.empty() ? HostAddress() : m_attempts.back()->address();
 }
 
-void TSocketBase::ConnectNotification(int winsockError) {
+void TSocketBase::AbandonConnects() {
+    for (ConnectAttempt* attempt : m_attempts) {
+        attempt->close();
+        attempt->deleteLater();
+    }
+    m_attempts.clear();
+}
+
+void TSocketBase::ConnectEnded(ConnectAttempt& attempt, int winsockError) {
+    m_attempts.erase(std::remove(m_attempts.begin(), m_attempts.end(), &attempt), m_attempts.end());
     m_lastNotificationOk = winsockError == 0;
-    m_connectCompleted = true;
-    m_connectError = winsockError;
     if (winsockError != 0) {
+        m_connectError = winsockError;
+        m_failedAddress = attempt.address();
+        if (&attempt == m_lentTo) {
+            CloseSocket(false); // the notifier of the socket it had
+        }
+        attempt.close();
+        attempt.deleteLater();
         return;
     }
-    m_isConnected = true;
-    if (m_readNotifier != nullptr) {
-        m_readNotifier->setEnabled(true);
+    // The first to connect wins: the others are closed (a late one that
+    // connected meanwhile never reads), and this one becomes the socket.
+    AbandonConnects();
+    const bool lent = &attempt == m_lentTo;
+    const int fd = attempt.takeSocket();
+    attempt.deleteLater();
+    if (lent && m_readNotifier != nullptr) {
+        m_fd = fd; // the idle socket, back with its notifier
+        m_lentTo = nullptr;
+    } else {
+        // The unconnected socket it replaces goes without an event; a failure
+        // to close that one is nothing the query must hear of.
+        CloseSocket(false);
+        AdoptSocket(fd);
+        m_fdFamily = attempt.address().family();
     }
+    m_connectedAddress = attempt.address();
+    m_connectCompleted = true;
+    m_connectError = 0;
+    m_isConnected = true;
+    m_readNotifier->setEnabled(true);
     try {
         if (OnConnect && !m_destroying) {
             OnConnect(this);
@@ -356,6 +397,7 @@ void TSocketBase::RequestCloseSocket() {
 }
 
 void TSocketBase::ReplaceSocketQuietly() {
+    AbandonConnects();
     m_isConnected = false;
     CloseSocket();
     if (!m_destroying) {
@@ -371,7 +413,7 @@ void TSocketBase::ErrorManager(int ignore) {
 }
 
 std::string TSocketBase::GetLocalIP() const {
-    return FirstLocalIPv4();
+    return FirstLocalAddress();
 }
 
 void TSocketBase::Release() {

@@ -1,22 +1,26 @@
 #pragma once
 
+#include "platform/net/host_address.h"
+
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
-struct sockaddr_in;
 
 namespace horavane {
 
+class ConnectAttempt;
 class HostResolver;
 
-// An asynchronous IPv4 TCP socket driven by the event loop, with the
-// properties, flags, events and one-shot timer the daytime client is built
-// from. Everything runs on the UI thread: socket notifications, lookup
-// answers and the timer take effect only while a wait runs the event loop.
+// An asynchronous TCP socket driven by the event loop, for IPv4 and IPv6
+// alike, with the properties, flags, events and one-shot timer the daytime
+// client is built from. Everything runs on the UI thread: socket
+// notifications, lookup answers and the timer take effect only while a wait
+// runs the event loop.
 class TSocketBase : public QObject {
     Q_OBJECT
 
@@ -49,7 +53,11 @@ public:
     bool CancelRequested() const { return m_cancelRequested; }
     bool LastNotificationOk() const { return m_lastNotificationOk; }
     bool LookupDone() const { return m_lookupDone; }
-    std::uint32_t RemoteAddress() const { return m_remoteAddress; } // network byte order
+    // The addresses of the last resolve, in the order to try them; empty
+    // when the host did not resolve.
+    const std::vector<HostAddress>& RemoteAddresses() const { return m_remoteAddresses; }
+    // The address the last connection was made to.
+    const HostAddress& ConnectedAddress() const { return m_connectedAddress; }
     // Whether the last query ended because it was cancelled from outside
     // (Cancel, Release) rather than by its own time limit or a failure.
     bool LastQueryAbandoned() const { return m_lastQueryAbandoned; }
@@ -60,7 +68,8 @@ public:
     void Abort();
     void Cancel();
 
-    // The machine's own address; "127.0.0.1" means no network.
+    // The machine's own address, IPv4 or global IPv6; "127.0.0.1" means no
+    // network.
     std::string GetLocalIP() const;
 
     // Frees the component. While a query waits, the request cancels it and
@@ -99,20 +108,32 @@ protected:
     void RequestCloseSocket();
     void ErrorManager(int ignore);
 
-    // Starts an asynchronous connect; its completion arrives as a
-    // notification while a wait runs the event loop.
-    void StartConnect(const sockaddr_in& address);
+    // Starts an asynchronous connect to one address, beside those still
+    // pending; its end arrives as a notification while a wait runs the event
+    // loop. The first to connect becomes the socket (IsConnected, OnConnect)
+    // and the others are closed; one that fails is counted in
+    // m_connectError and m_failedAddress.
+    void StartConnect(const HostAddress& address, std::uint16_t port);
+    // Connects started and not yet ended.
+    int PendingConnects() const { return static_cast<int>(m_attempts.size()); }
+    // The address of the latest of them; none when none is pending.
+    HostAddress LatestPendingAddress() const;
+    // Closes every pending connect without an event.
+    void AbandonConnects();
     // Starts the one-shot timer with an explicit limit (TimerOn uses TimeOut).
     void StartTimer(int ms);
     // Runs the event loop, blocking between events, until done() is true.
     void WaitUntil(const std::function<bool()>& done);
     // Closes and replaces the socket without any event or status text.
     void ReplaceSocketQuietly();
+    // Release() was called: the component is being freed.
+    bool Releasing() const { return m_destroying; }
 
     // What the running query is doing; Idle between queries.
     Phase m_phase = Phase::Idle;
-    bool m_connectCompleted = false; // a connect notification arrived
-    int m_connectError = 0;          // its WinSock error number, 0 for none
+    bool m_connectCompleted = false; // a connect succeeded: the socket is connected
+    int m_connectError = 0;          // the WinSock error of the last connect that failed
+    HostAddress m_failedAddress;     // the address of that connect
     bool m_closedByPeer = false;     // the server closed before data was taken
     int m_closeError = 0;            // WinSock error that came with that close
     bool m_timeoutExpired = false;
@@ -124,17 +145,21 @@ protected:
 private:
     void TimerFired();
     void OpenSocket();
-    void CloseSocket();
-    void ConnectNotification(int winsockError);
+    // A failed close goes to ErrorManager, unless told otherwise.
+    void CloseSocket(bool reportFailure = true);
+    void ConnectEnded(ConnectAttempt& attempt, int winsockError);
+    void AdoptSocket(int fd);
     void ReadNotification();
-    void WriteNotification();
 
     HostResolver& m_resolver;
     int m_fd = -1;
-    int m_socketGeneration = 0;
-    std::uint32_t m_lookupAddress = 0;
+    int m_fdFamily = 0; // the address family of m_fd
+    // The connect the idle socket was lent to; m_readNotifier still belongs
+    // to that socket.
+    ConnectAttempt* m_lentTo = nullptr;
+    std::vector<HostAddress> m_lookupAddresses;
     QSocketNotifier* m_readNotifier = nullptr;
-    QSocketNotifier* m_writeNotifier = nullptr;
+    std::vector<ConnectAttempt*> m_attempts;
     QTimer m_timer;
     int m_lookupId = -1;
     int m_lookupGeneration = 0;
@@ -143,7 +168,8 @@ private:
     bool m_isConnected = false;
     bool m_lookupDone = false;
     bool m_destroying = false;
-    std::uint32_t m_remoteAddress = 0;
+    std::vector<HostAddress> m_remoteAddresses;
+    HostAddress m_connectedAddress;
     std::string m_status;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -23,14 +24,7 @@ bool reserved(char c) {
 }
 
 bool carriable(const std::string& argument) {
-    for (const char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            return false;
-        }
-    }
-    const QByteArray bytes(argument.data(), static_cast<qsizetype>(argument.size()));
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    return ExecLineRefusal(argument).empty();
 }
 
 // A value name becomes a file name: nothing that could reach another folder
@@ -50,7 +44,7 @@ bool plainFileName(const std::string& name) {
 }
 
 std::string entryPath(const std::string& folder, const std::string& valueName) {
-    return folder + "/" + valueName + ".desktop";
+    return AutostartEntryPath(folder, valueName);
 }
 
 constexpr const char* AutostartComment = "Set the computer's clock from an Internet time server";
@@ -63,10 +57,16 @@ constexpr const char* MateSwitchKey = "X-MATE-Autostart-enabled";
 constexpr std::size_t MaxEntrySize = 64 * 1024;
 
 // The file's bytes; nothing when it does not exist, cannot be read or is too
-// large to be an entry.
+// large to be an entry. Only a plain file is read: a FIFO or a device put in
+// the entry's place would block the window or never end.
 std::optional<std::string> readBounded(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
@@ -147,6 +147,28 @@ std::size_t desktopEntryGroup(const std::vector<std::string>& lines) {
 }
 
 } // namespace
+
+std::string ExecLineRefusal(const std::string& argument) {
+    for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            return "a line feed";
+        }
+        if (c == '\t') {
+            return "a tab";
+        }
+        if (byte < 0x20 || byte == 0x7f) {
+            return "a control character";
+        }
+    }
+    const QByteArray bytes(argument.data(), static_cast<qsizetype>(argument.size()));
+    return QString::fromUtf8(bytes).toUtf8() == bytes ? std::string()
+                                                      : std::string("text that is not UTF-8");
+}
+
+std::string AutostartEntryPath(const std::string& folder, const std::string& valueName) {
+    return folder + "/" + valueName + ".desktop";
+}
 
 std::string DefaultAutostartFolder() {
     return UserConfigHome() + "/autostart";
@@ -338,12 +360,25 @@ bool AutostartEntrySwitchedOff(const std::string& folder, const std::string& val
 }
 
 bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
-                         const std::string& commandLine, AutostartSwitch autostartSwitch) {
+                         const std::string& commandLine, AutostartSwitch autostartSwitch,
+                         std::string* why) {
+    const auto refused = [why](std::string reason) {
+        if (why != nullptr) {
+            *why = std::move(reason);
+        }
+        return false;
+    };
     const std::optional<std::string> existing =
         plainFileName(valueName) ? readBounded(entryPath(folder, valueName)) : std::nullopt;
     const auto text = AutostartEntryText(valueName, commandLine, existing, autostartSwitch);
     if (!text) {
-        return false;
+        for (const std::string& argument : RunCommandLineArguments(commandLine)) {
+            if (const std::string what = ExecLineRefusal(argument); !what.empty()) {
+                return refused("its command line holds " + what +
+                               ", which a Desktop Entry's Exec line cannot carry");
+            }
+        }
+        return refused("no Desktop Entry can carry its name or command line");
     }
     if (existing && *existing == *text) {
         return true; // up to date: the file and its time stamp stay as they are
@@ -353,25 +388,32 @@ bool WriteAutostartEntry(const std::string& folder, const std::string& valueName
     std::string temporary = folder + "/." + valueName + ".desktop.XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        return false;
+        return refused(std::strerror(errno));
     }
-    bool ok = ::fchmod(fd, 0644) == 0;
+    int err = ::fchmod(fd, 0644) == 0 ? 0 : errno;
     std::size_t written = 0;
-    while (ok && written < text->size()) {
+    while (err == 0 && written < text->size()) {
         const ssize_t n = ::write(fd, text->data() + written, text->size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        ok = n > 0;
+        err = n > 0 ? 0 : (n < 0 ? errno : EIO);
         written += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), entryPath(folder, valueName).c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (err == 0 && ::fsync(fd) != 0) {
+        err = errno;
     }
-    return ok;
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0 && std::rename(temporary.c_str(), entryPath(folder, valueName).c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::unlink(temporary.c_str());
+        return refused(std::strerror(err));
+    }
+    return true;
 }
 
 bool RemoveAutostartEntry(const std::string& folder, const std::string& valueName) {

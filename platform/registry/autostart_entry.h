@@ -21,6 +21,11 @@ std::string DefaultAutostartFolder();
 // blanks); the rest is split at blanks.
 std::vector<std::string> RunCommandLineArguments(const std::string& commandLine);
 
+// What keeps an argument out of a Desktop Entry's Exec line, in words ("a
+// line feed", "a tab", "a control character", "text that is not UTF-8");
+// empty when nothing does.
+std::string ExecLineRefusal(const std::string& argument);
+
 // The Exec value of a Desktop Entry that runs exactly these arguments, as
 // the file holds it (quoted, field codes and string escapes applied); nothing
 // for arguments no Exec line can carry (control characters such as a line
@@ -53,13 +58,17 @@ bool AutostartSwitchedOff(const std::string& entryText);
 // The same for <folder>/<valueName>.desktop; false when there is no such
 // file or it cannot be read.
 bool AutostartEntrySwitchedOff(const std::string& folder, const std::string& valueName);
+// <folder>/<valueName>.desktop.
+std::string AutostartEntryPath(const std::string& folder, const std::string& valueName);
 
 // Brings <folder>/<valueName>.desktop up to date (AutostartEntryText) and
 // writes it atomically (a temporary file renamed into place), only when its
-// bytes would change; false when refused or the file cannot be written.
+// bytes would change; false when refused or the file cannot be written,
+// with the reason in `why` when one is given.
 bool WriteAutostartEntry(const std::string& folder, const std::string& valueName,
                          const std::string& commandLine,
-                         AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
+                         AutostartSwitch autostartSwitch = AutostartSwitch::Keep,
+                         std::string* why = nullptr);
 // Removes it; false only when it exists and cannot be removed.
 bool RemoveAutostartEntry(const std::string& folder, const std::string& valueName);
 

@@ -3,11 +3,13 @@
 #include "platform/errors.h"
 #include "platform/registry/autostart_entry.h"
 #include "platform/registry/config_home.h"
+#include "platform/registry/setting_history_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sqlite3.h>
@@ -102,24 +104,97 @@ std::string fileUri(const std::string& path, const char* query) {
     return uri + query;
 }
 
+// A failure of the system under the file (space, permission, quota, an I/O
+// error), as opposed to one of the file's content.
+bool systemFailure(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What made a call fail, in the system's own words where the system said it
+// ("No space left on device", "Disk quota exceeded"), else SQLite's.
+std::string causeOf(sqlite3* db, int rc) {
+    // SQLite's name for a write the disk refused for want of space.
+    if ((rc & 0xff) == SQLITE_FULL) {
+        return std::strerror(ENOSPC);
+    }
+    const int err = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if (err != 0 && systemFailure(rc)) {
+        return std::strerror(err);
+    }
+    return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+// What a first start made for the file, so that a file it could not make
+// whole is taken away again.
+struct Created {
+    bool folder = false;
+    bool file = false;
+};
+
 // Creates the folder (private) and an empty file (private) before SQLite
-// touches them; false when that is not possible here.
-bool createPrivateFile(const std::string& path) {
+// touches them. Returns 0, or the errno of what could not be made.
+int createPrivateFile(const std::string& path, Created& created) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = folderOf(path);
     if (!fs::exists(folder, ec)) {
         if (!fs::create_directories(folder, ec)) {
-            return false;
+            return ec.value() != 0 ? ec.value() : EACCES;
         }
+        created.folder = true;
         ::chmod(folder.c_str(), 0700);
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return errno == EEXIST;
+        const int err = errno;
+        if (err == EEXIST) {
+            return 0;
+        }
+        if (created.folder) {
+            ::rmdir(folder.c_str());
+            created.folder = false;
+        }
+        return err;
     }
+    created.file = true;
     ::close(fd);
-    return true;
+    return 0;
+}
+
+// Takes away what a first start made and could not make whole: the file,
+// the files SQLite keeps beside it, the folder if it is empty.
+void removeCreated(const std::string& path, const Created& created) {
+    if (created.file) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            ::unlink((path + suffix).c_str());
+        }
+    }
+    if (created.folder) {
+        ::rmdir(folderOf(path).c_str());
+    }
+}
+
+// A session reads or writes a few pages of a small file, and start-up
+// reads the settings before its first frame: no page cache memory set aside
+// ahead of use, and no lookaside memory for each connection. Set once,
+// before SQLite starts; should something else have started it, SQLite keeps
+// its own defaults.
+void configureOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        return true;
+    }();
+    (void)configured;
 }
 
 bool hasOurTables(sqlite3* db) {
@@ -129,9 +204,9 @@ bool hasOurTables(sqlite3* db) {
 
 // The tables and other objects of the file that are not the hive's own.
 int foreignObjects(sqlite3* db) {
-    Statement s =
-        prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
-                    " ('reg_keys', 'reg_values') AND name NOT LIKE 'sqlite_autoindex_reg_%'");
+    Statement s = prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name NOT IN"
+                              " ('reg_keys', 'reg_values', 'setting_history')"
+                              " AND name NOT LIKE 'sqlite_autoindex_reg_%'");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
         return -1;
     }
@@ -156,25 +231,90 @@ constexpr const char* Schema =
 } // namespace
 
 struct RegistryHive::Session::Impl {
+    std::string path;
     std::string autostartFolder;
     Database db;
     FileState state = FileState::Missing;
     bool inTransaction = false;
     bool hasSchema = false;
+    // Why the last write failed, as a sentence naming the file; empty when
+    // the state alone says it.
+    std::string failure;
+    Created created;
+    bool committed = false;
 
-    Impl(const std::string& path, std::string autostart, Mode mode)
-        : autostartFolder(std::move(autostart)) {
+    Impl(std::string file, std::string autostart, Mode mode)
+        : path(std::move(file)), autostartFolder(std::move(autostart)) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(path, ec);
         if (!exists && mode == Mode::Read) {
             return;
         }
-        if (!exists && !createPrivateFile(path)) {
-            state = FileState::ReadOnly;
-            return;
+        if (!exists) {
+            if (const int err = createPrivateFile(path, created)) {
+                // A folder or file this user may not make is read-only to
+                // them; anything else (a full disk, a quota) is said as it is.
+                if (err == EACCES || err == EPERM || err == EROFS) {
+                    state = FileState::ReadOnly;
+                } else {
+                    giveUp(std::strerror(err));
+                }
+                return;
+            }
         }
         const bool canWrite = writable(path);
-        const bool fresh = !exists;
+        const int rc = open(mode, canWrite, false);
+        if (rc != SQLITE_OK && systemFailure(rc)) {
+            const std::string cause = causeOf(db.get(), rc);
+            if (mode == Mode::Read && exists) {
+                // Reading may need a journal or the files SQLite keeps beside
+                // a file of an earlier version in WAL mode, and a full disk
+                // cannot take them: the file itself is read as it stands, and
+                // the cause is kept for the first save.
+                end();
+                if (open(mode, false, true) == SQLITE_OK) {
+                    if (state == FileState::ReadOnly) {
+                        state = FileState::Unwritable;
+                        failure = SettingsFileNotWrittenMessage(path, cause);
+                    }
+                    return;
+                }
+            }
+            giveUp(cause);
+        }
+    }
+
+    ~Impl() { end(); }
+
+    // The system will not let the file be written: the session ends here,
+    // with the cause kept for the message.
+    void giveUp(const std::string& cause) {
+        state = FileState::Unwritable;
+        failure = SettingsFileNotWrittenMessage(path, cause);
+        end();
+    }
+
+    // Ends the transaction and the connection. A file this session made at a
+    // first start, which the system then would not let it fill, goes with
+    // them: no empty file is left behind. (Only then: a file another copy
+    // is filling at the same moment is never taken away.)
+    void end() {
+        if (inTransaction) {
+            exec(db.get(), "ROLLBACK");
+            inTransaction = false;
+        }
+        db.reset();
+        if (!committed && state == FileState::Unwritable && (created.file || created.folder)) {
+            removeCreated(path, created);
+            created = {};
+        }
+    }
+
+    // Opens the file, begins the session's transaction and tells what the
+    // file is. Returns the SQLite code of a failure the system caused (the
+    // state then says nothing yet), else SQLITE_OK with the state set.
+    int open(Mode mode, bool canWrite, bool asItStands) {
+        configureOnce();
         sqlite3* raw = nullptr;
         int rc = 0;
         if (canWrite) {
@@ -189,21 +329,27 @@ struct RegistryHive::Session::Impl {
         }
         db.reset(raw);
         if (rc != SQLITE_OK) {
+            if (systemFailure(rc)) {
+                return rc;
+            }
             state = FileState::Damaged;
             db.reset();
-            return;
+            return SQLITE_OK;
         }
         sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
-        if (fresh) {
-            // Readers and a writer of another copy then never block each
-            // other. The mode is kept in the file, so this is done once.
-            exec(db.get(), "PRAGMA journal_mode=WAL");
-        }
+        // The file keeps SQLite's rollback journal: a read then opens the
+        // file alone, where write-ahead logging would create and map its
+        // log and index beside it for every read. One copy runs per user,
+        // so readers and writers of two copies seldom meet, and a reader
+        // that meets a save waits the busy time-out for it.
         const bool writing = mode == Mode::Write && canWrite;
         rc = exec(db.get(), writing ? "BEGIN IMMEDIATE" : "BEGIN");
         if (rc != SQLITE_OK) {
+            if (systemFailure(rc)) {
+                return rc;
+            }
             state = busy(rc) ? FileState::Locked : FileState::Damaged;
-            return;
+            return SQLITE_OK;
         }
         inTransaction = true;
         // Reading the header tells a damaged or busy file before anything
@@ -211,11 +357,16 @@ struct RegistryHive::Session::Impl {
         Statement s = prepare(db.get(), "PRAGMA user_version");
         rc = s ? sqlite3_step(s.get()) : sqlite3_errcode(db.get());
         if (rc != SQLITE_ROW) {
+            if (systemFailure(rc)) {
+                return rc;
+            }
             state = busy(rc) ? FileState::Locked : FileState::Damaged;
-            return;
+            return SQLITE_OK;
         }
         const int version = sqlite3_column_int(s.get(), 0);
         s.reset();
+        // The file is a few pages: a cache of a few pages is plenty.
+        exec(db.get(), "PRAGMA cache_size=8");
         if (version == 1 && hasOurTables(db.get())) {
             hasSchema = true;
         } else if (version == 0 && objectCount(db.get()) == 0) {
@@ -224,18 +375,17 @@ struct RegistryHive::Session::Impl {
             hasSchema = true; // our tables before the version was set
         } else {
             state = FileState::Foreign;
-            return;
+            return SQLITE_OK;
         }
-        state = canWrite ? FileState::Usable : FileState::ReadOnly;
+        state = canWrite && !asItStands ? FileState::Usable : FileState::ReadOnly;
         if (writing && (!hasSchema || version == 0)) {
-            hasSchema = exec(db.get(), Schema) == SQLITE_OK;
+            rc = exec(db.get(), Schema);
+            hasSchema = rc == SQLITE_OK;
+            if (systemFailure(rc)) {
+                return rc;
+            }
         }
-    }
-
-    ~Impl() {
-        if (inTransaction) {
-            exec(db.get(), "ROLLBACK");
-        }
+        return SQLITE_OK;
     }
 
     // Whether the key's values are mirrored as autostart entries.
@@ -260,7 +410,9 @@ struct RegistryHive::Session::Impl {
     }
 
     bool readable() const {
-        return hasSchema && (state == FileState::Usable || state == FileState::ReadOnly);
+        return db != nullptr && hasSchema &&
+               (state == FileState::Usable || state == FileState::ReadOnly ||
+                state == FileState::Unwritable);
     }
 
     // Why a write cannot happen, or Written when it can.
@@ -272,9 +424,34 @@ struct RegistryHive::Session::Impl {
             return WriteResult::ReadOnly;
         case FileState::Locked:
             return WriteResult::InUse;
+        case FileState::Unwritable:
+            return WriteResult::Unwritable;
         default:
             return WriteResult::KeyFailed;
         }
+    }
+
+    // Keeps why a write failed, and says what kind of failure it was. A
+    // failure that is not SQLite's (rc SQLITE_OK) has said why itself.
+    WriteResult failed(int rc, WriteResult result) {
+        if (rc == SQLITE_OK) {
+            return result;
+        }
+        if (readOnly(rc)) {
+            failure = SettingsFileReadOnlyMessage(path);
+            return WriteResult::ReadOnly;
+        }
+        if (busy(rc)) {
+            failure = SettingsFileInUseMessage(path);
+            return WriteResult::InUse;
+        }
+        failure = SettingsFileNotWrittenMessage(path, causeOf(db.get(), rc));
+        if (!systemFailure(rc)) {
+            return result;
+        }
+        // The system refuses: so it will the session's further writes.
+        state = FileState::Unwritable;
+        return WriteResult::Unwritable;
     }
 
     bool keyExists(const std::string& key) {
@@ -310,8 +487,8 @@ struct RegistryHive::Session::Impl {
         if (const WriteResult refusal = writeRefusal(); refusal != WriteResult::Written) {
             return refusal;
         }
-        if (exec(db.get(), "SAVEPOINT value") != SQLITE_OK) {
-            return WriteResult::KeyFailed;
+        if (const int rc = exec(db.get(), "SAVEPOINT value"); rc != SQLITE_OK) {
+            return failed(rc, WriteResult::KeyFailed);
         }
         int rc = SQLITE_OK;
         const WriteResult result = work(rc);
@@ -319,15 +496,11 @@ struct RegistryHive::Session::Impl {
             exec(db.get(), "RELEASE value");
             return result;
         }
+        // The cause is read before the rollback, which would replace it.
+        const WriteResult kind = failed(rc, result);
         exec(db.get(), "ROLLBACK TO value");
         exec(db.get(), "RELEASE value");
-        if (readOnly(rc)) {
-            return WriteResult::ReadOnly;
-        }
-        if (busy(rc)) {
-            return WriteResult::InUse;
-        }
-        return result;
+        return kind;
     }
 };
 
@@ -414,8 +587,12 @@ RegistryHive::WriteResult RegistryHive::Session::WriteValue(const std::string& k
         // cannot be written the value is not written either, so the two
         // always agree.
         if (m_impl->mirrored(key)) {
+            std::string why;
             if (!WriteAutostartEntry(m_impl->autostartFolder, name, data.substr(0, data.find('\0')),
-                                     autostartSwitch)) {
+                                     autostartSwitch, &why)) {
+                m_impl->failure = LogonEntryNotWrittenMessage(
+                    AutostartEntryPath(m_impl->autostartFolder, name), why);
+                rc = SQLITE_OK;
                 return WriteResult::ValueFailed;
             }
             // The same value under another letter case had a file of its own.
@@ -444,12 +621,31 @@ RegistryHive::WriteResult RegistryHive::Session::DeleteValue(const std::string& 
         if (rc != SQLITE_DONE) {
             return WriteResult::ValueFailed;
         }
-        if (m_impl->mirrored(key) &&
-            !RemoveAutostartEntry(m_impl->autostartFolder, stored.empty() ? name : stored)) {
+        const std::string entryName = stored.empty() ? name : stored;
+        if (m_impl->mirrored(key) && !RemoveAutostartEntry(m_impl->autostartFolder, entryName)) {
+            const std::string cause = std::strerror(errno);
+            m_impl->failure = "The logon entry " +
+                              AutostartEntryPath(m_impl->autostartFolder, entryName) +
+                              " cannot be removed: " + cause;
+            rc = SQLITE_OK;
             return WriteResult::ValueFailed;
         }
         return WriteResult::Written;
     });
+}
+
+RegistryHive::WriteResult RegistryHive::Session::AppendSetting(const SettingRecord& record) {
+    return m_impl->unit([&](int& rc) {
+        rc = AppendSettingRow(m_impl->db.get(), record, SettingHistoryLimit);
+        return rc == SQLITE_OK ? WriteResult::Written : WriteResult::ValueFailed;
+    });
+}
+
+std::vector<SettingRecord> RegistryHive::Session::ReadSettings() {
+    if (!m_impl->readable()) {
+        return {};
+    }
+    return ReadSettingRows(m_impl->db.get());
 }
 
 bool RegistryHive::Session::Commit() {
@@ -457,11 +653,52 @@ bool RegistryHive::Session::Commit() {
         return true;
     }
     m_impl->inTransaction = false;
-    if (exec(m_impl->db.get(), "COMMIT") == SQLITE_OK) {
-        return true;
+    const int rc = exec(m_impl->db.get(), "COMMIT");
+    if (rc != SQLITE_OK) {
+        // The cause is read before the rollback, which would replace it.
+        m_impl->failed(rc, WriteResult::ValueFailed);
+        exec(m_impl->db.get(), "ROLLBACK");
+        if (m_impl->state == FileState::Unwritable) {
+            // A first start's file that never held a whole save goes again.
+            m_impl->end();
+        }
+        return false;
     }
-    exec(m_impl->db.get(), "ROLLBACK");
-    return false;
+    m_impl->committed = m_impl->committed || m_impl->hasSchema;
+    if (m_impl->state == FileState::Usable) {
+        // A file of an earlier version kept a write-ahead log; it takes the
+        // rollback journal at its next save (once no other connection has
+        // it open; else at a later one).
+        Statement mode = prepare(m_impl->db.get(), "PRAGMA journal_mode");
+        const unsigned char* name = nullptr;
+        if (mode && sqlite3_step(mode.get()) == SQLITE_ROW) {
+            name = sqlite3_column_text(mode.get(), 0);
+        }
+        if (name != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(name), "wal") == 0) {
+            mode.reset();
+            exec(m_impl->db.get(), "PRAGMA journal_mode=DELETE");
+        }
+    }
+    return true;
+}
+
+std::string RegistryHive::Session::failure() const {
+    if (!m_impl->failure.empty()) {
+        return m_impl->failure;
+    }
+    const std::string& path = m_impl->path;
+    switch (m_impl->state) {
+    case FileState::ReadOnly:
+        return SettingsFileReadOnlyMessage(path);
+    case FileState::Locked:
+        return SettingsFileInUseMessage(path);
+    case FileState::Damaged:
+        return "The settings file " + path + " is damaged";
+    case FileState::Foreign:
+        return "The settings file " + path + " belongs to another program";
+    default:
+        return SettingsFileNotWrittenMessage(path, "the reason is not known");
+    }
 }
 
 void RegistryHive::Session::Rollback() {
@@ -521,12 +758,33 @@ RegistryHive::WriteResult RegistryHive::DeleteValue(const std::string& keyPath,
     return result;
 }
 
+RegistryHive::WriteResult RegistryHive::AppendSetting(const SettingRecord& record) {
+    Session session(*this, Session::Mode::Write);
+    const WriteResult result = session.AppendSetting(record);
+    if (!session.Commit() && result == WriteResult::Written) {
+        return WriteResult::ValueFailed;
+    }
+    return result;
+}
+
+std::vector<SettingRecord> RegistryHive::ReadSettings() {
+    return Session(*this, Session::Mode::Read).ReadSettings();
+}
+
 std::string SettingsFileReadOnlyMessage(const std::string& path) {
     return "The settings file " + path + " is read-only";
 }
 
 std::string SettingsFileInUseMessage(const std::string& path) {
     return "The settings file " + path + " is in use by another program";
+}
+
+std::string SettingsFileNotWrittenMessage(const std::string& path, const std::string& cause) {
+    return "The settings file " + path + " cannot be written: " + cause;
+}
+
+std::string LogonEntryNotWrittenMessage(const std::string& path, const std::string& cause) {
+    return "The logon entry " + path + " cannot be written: " + cause;
 }
 
 TRegIniFile::TRegIniFile(RegistryHive& hive, std::string fileName, Access access)
@@ -548,7 +806,7 @@ TRegIniFile::~TRegIniFile() {
 void TRegIniFile::Close() {
     m_closed = true;
     if (!m_session.Commit()) {
-        throw ERegistryException("The settings file " + m_hive.path() + " could not be written");
+        throw ERegistryException(m_session.failure());
     }
 }
 
@@ -579,9 +837,9 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
     case RegistryHive::WriteResult::InUse:
         throw ERegistryException(SettingsFileInUseMessage(m_hive.path()));
     case RegistryHive::WriteResult::KeyFailed:
-        throw ERegistryException("Failed to create key " + section);
     case RegistryHive::WriteResult::ValueFailed:
-        throw ERegistryException("Failed to set data for '" + name + "'");
+    case RegistryHive::WriteResult::Unwritable:
+        throw ERegistryException(m_session.failure());
     }
 }
 

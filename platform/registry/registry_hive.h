@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/registry/autostart_entry.h"
+#include "platform/registry/setting_record.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace horavane {
 
@@ -34,9 +36,13 @@ public:
         Locked,   // held by another program past the busy time-out
         Damaged,  // not a database, or one that cannot be read
         Foreign,  // a database of another program
+        // A hive the system will not let us write now (a full disk, a quota,
+        // an I/O error): Session::failure says why. A first start leaves no
+        // file behind in this state; an existing file is still read.
+        Unwritable,
     };
 
-    enum class WriteResult { Written, KeyFailed, ValueFailed, ReadOnly, InUse };
+    enum class WriteResult { Written, KeyFailed, ValueFailed, ReadOnly, InUse, Unwritable };
 
     // A stored value as the registry keeps it.
     struct Value {
@@ -81,8 +87,20 @@ public:
                                AutostartSwitch autostartSwitch = AutostartSwitch::Keep);
         // Removing a value that does not exist is no error.
         WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
+        // The history of clock settings, a table beside the registry's:
+        // one record added whole or not at all, the newest
+        // SettingHistoryLimit kept.
+        WriteResult AppendSetting(const SettingRecord& record);
+        // The records, oldest first; none when the file cannot be read.
+        std::vector<SettingRecord> ReadSettings();
         // Ends the transaction; false when the commit failed.
         bool Commit();
+        // Why the last write or commit failed, as the one sentence the user
+        // gets: it names the file and the cause, in the system's own words
+        // where the system gave them ("The settings file <path> cannot be
+        // written: No space left on device"; "The logon entry <path> cannot
+        // be written: ..."; "... is read-only", "... is damaged").
+        std::string failure() const;
         // Ends the transaction with nothing of it written.
         void Rollback();
 
@@ -101,6 +119,8 @@ public:
     WriteResult WriteValue(const std::string& keyPath, const std::string& name, int type,
                            const std::string& data);
     WriteResult DeleteValue(const std::string& keyPath, const std::string& name);
+    WriteResult AppendSetting(const SettingRecord& record);
+    std::vector<SettingRecord> ReadSettings();
 
 private:
     std::string m_path;
@@ -132,13 +152,14 @@ public:
     std::string ReadString(const std::string& section, const std::string& name,
                            const std::string& defaultValue);
     // Stores the text as REG_SZ, followed by one zero byte. Raises
-    // ERegistryException naming the file when it is read-only or in use,
-    // "Failed to create key <section>" or "Failed to set data for '<name>'".
+    // ERegistryException with Session::failure: the file and the cause.
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
     // Commits the session; raises when the commit fails.
     void Close();
 
     RegistryHive::FileState state() const { return m_session.state(); }
+    // Why the store cannot be written, naming the file (Session::failure).
+    std::string failure() const { return m_session.failure(); }
 
 private:
     RegistryHive& m_hive;
@@ -151,5 +172,9 @@ private:
 // The messages that name the settings file for what keeps it from use.
 std::string SettingsFileReadOnlyMessage(const std::string& path);
 std::string SettingsFileInUseMessage(const std::string& path);
+// "The settings file <path> cannot be written: <cause>".
+std::string SettingsFileNotWrittenMessage(const std::string& path, const std::string& cause);
+// "The logon entry <path> cannot be written: <cause>".
+std::string LogonEntryNotWrittenMessage(const std::string& path, const std::string& cause);
 
 } // namespace horavane

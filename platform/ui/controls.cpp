@@ -1,5 +1,8 @@
 #include "platform/ui/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +11,49 @@
 
 namespace horavane {
 
+namespace {
+
+// A screen reader meets the picture as what it is to the user: a link with
+// its name, its address as description, and a press action that opens it.
+class ClickImageAccessible : public QAccessibleWidget {
+public:
+    explicit ClickImageAccessible(TClickImage* image)
+        : QAccessibleWidget(image, QAccessible::Link) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction() && widget()->isEnabled()) {
+            emit static_cast<TClickImage*>(widget())->clicked();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface* clickImageFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("horavane::TClickImage") && object != nullptr) {
+        return new ClickImageAccessible(static_cast<TClickImage*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TClickImage::TClickImage(QWidget* parent) : QLabel(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(clickImageFactory);
+        return true;
+    }();
+    (void)accessible;
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }

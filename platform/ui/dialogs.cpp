@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/log.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,7 +9,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace horavane {
 
@@ -16,10 +17,7 @@ namespace {
 // What a box says also goes to standard error, where the desktop's session
 // log keeps it: a hidden program's messages are not lost with the box.
 void logged(const QString& title, const QString& text) {
-    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "horavane: %s: %s\n", title.toLocal8Bit().constData(),
-                 line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    WriteStandardErrorLine(title, text);
 }
 
 // Runs a dialog modally. QDialog::exec also returns when its loop is ended

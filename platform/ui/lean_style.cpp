@@ -4,9 +4,14 @@
 #include <QFileInfo>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QStyleOption>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace horavane {
 
@@ -99,7 +104,146 @@ void cachePicture(const QString& path) {
     }
 }
 
+constexpr const char* LayoutScaleProperty = "horavaneLayoutScale";
+
+int scaledMetric(int metric, qreal factor) {
+    return std::max(1, static_cast<int>(std::lround(metric * factor)));
+}
+
+// Relative luminance, as contrast ratios are defined on it, with sRGB's
+// curve taken as a square (within 0.05 of it): the exact curve's power
+// function would bring the maths library's pages into every first frame
+// (about 200 KiB) for a choice between three colours.
+qreal luminance(const QColor& colour) {
+    const auto linear = [](qreal c) {
+        return c * c;
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b) {
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The option with the indicator drawn empty: the mark comes on top.
+template <typename Option> Option unchecked(const QStyleOption* option) {
+    Option copy(*qstyleoption_cast<const Option*>(option));
+    copy.state = (copy.state & ~QStyle::State_On) | QStyle::State_Off;
+    return copy;
+}
+
+void drawCheckMark(QPainter* painter, const QRectF& box, const QColor& colour) {
+    const qreal side = std::min(box.width(), box.height());
+    QPainterPath tick;
+    tick.moveTo(box.left() + 0.22 * box.width(), box.top() + 0.52 * box.height());
+    tick.lineTo(box.left() + 0.42 * box.width(), box.top() + 0.74 * box.height());
+    tick.lineTo(box.left() + 0.80 * box.width(), box.top() + 0.28 * box.height());
+    painter->setPen(
+        QPen(colour, std::max(1.5, side * 0.16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(tick);
+}
+
+void drawRadioDot(QPainter* painter, const QRectF& circle, const QColor& colour) {
+    const qreal radius = std::max(1.5, (std::min(circle.width(), circle.height()) / 2 - 1) * 0.5);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    painter->drawEllipse(circle.center(), radius, radius);
+}
+
 } // namespace
+
+void SetLayoutScale(QWidget* window, qreal factor) {
+    window->setProperty(LayoutScaleProperty, factor);
+}
+
+qreal LayoutScaleOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        const QVariant factor = w->property(LayoutScaleProperty);
+        if (factor.isValid()) {
+            const qreal value = factor.toReal();
+            return value > 0 ? value : 1.0;
+        }
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return 1.0;
+}
+
+QColor IndicatorMarkColour(const QColor& text, const QColor& field) {
+    if (contrast(text, field) >= 3.0) {
+        return text;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrast(black, field) >= contrast(white, field) ? black : white;
+}
+
+int LeanStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                           const QWidget* widget) const {
+    const int base = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+        return widget != nullptr ? scaledMetric(base, LayoutScaleOf(widget)) : base;
+    default:
+        return base;
+    }
+}
+
+void LeanStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                              QPainter* painter, const QWidget* widget) const {
+    const bool chosen = option != nullptr && (option->state & State_On);
+    if (element == PE_IndicatorCheckBox && chosen &&
+        qstyleoption_cast<const QStyleOptionButton*>(option) != nullptr) {
+        const QStyleOptionButton empty = unchecked<QStyleOptionButton>(option);
+        QProxyStyle::drawPrimitive(element, &empty, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawCheckMark(
+            painter, QRectF(option->rect),
+            IndicatorMarkColour(option->palette.text().color(), option->palette.base().color()));
+        painter->restore();
+        return;
+    }
+    if (element == PE_IndicatorRadioButton && chosen &&
+        qstyleoption_cast<const QStyleOptionButton*>(option) != nullptr) {
+        const QStyleOptionButton empty = unchecked<QStyleOptionButton>(option);
+        QProxyStyle::drawPrimitive(element, &empty, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        drawRadioDot(
+            painter, QRectF(option->rect),
+            IndicatorMarkColour(option->palette.text().color(), option->palette.base().color()));
+        painter->restore();
+        return;
+    }
+    if (element == PE_FrameFocusRect && option != nullptr && widget != nullptr) {
+        // A thin mark around large text is easy to miss: one line for each
+        // step of the layout's factor.
+        const int lines = std::max(1, static_cast<int>(std::lround(LayoutScaleOf(widget))));
+        QStyleOptionFocusRect ring;
+        if (const auto* focus = qstyleoption_cast<const QStyleOptionFocusRect*>(option)) {
+            ring = *focus;
+        } else {
+            ring.QStyleOption::operator=(*option);
+        }
+        for (int i = 0; i < lines && ring.rect.width() > 2 && ring.rect.height() > 2; ++i) {
+            QProxyStyle::drawPrimitive(element, &ring, painter, widget);
+            ring.rect.adjust(1, 1, -1, -1);
+        }
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
 
 void LeanStyle::polish(QApplication* application) {
     QProxyStyle::polish(application);

@@ -1,5 +1,7 @@
 #include "platform/ui/session_signals.h"
 
+#include "platform/log.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -34,6 +36,19 @@ void onSignal(int signal) {
 }
 
 } // namespace
+
+const char* SignalText(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM: the session is ending, or the program was asked to end";
+    case SIGHUP:
+        return "SIGHUP: the session or the terminal went away";
+    case SIGINT:
+        return "SIGINT: Ctrl+C in the terminal";
+    default:
+        return "A signal the program does not take";
+    }
+}
 
 void SessionSignals::CatchEarly() {
     if (writeEnd >= 0) {
@@ -127,6 +142,7 @@ void SessionSignals::readSignals() {
             return;
         }
         for (ssize_t i = 0; i < n; ++i) {
+            qCInfo(lcSession).noquote() << QString::fromLatin1(SignalText(received[i]));
             if (OnSignal) {
                 OnSignal(received[i]);
             }

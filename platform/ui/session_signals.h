@@ -13,6 +13,9 @@ namespace horavane {
 // event loop reads it and calls OnSignal, where anything may be done. While
 // an object exists the three signals are taken; its destruction gives them
 // back to what handled them before. One object at a time.
+// What a signal means, as the log line written when one arrives says it.
+const char* SignalText(int signal);
+
 class SessionSignals : public QObject {
     Q_OBJECT
 
@@ -35,7 +38,8 @@ public:
     // handlers could not be set up; the signals then keep their defaults).
     bool installed() const { return m_installed; }
 
-    // Called in the event loop, once for each signal that arrived.
+    // Called in the event loop, once for each signal that arrived, after the
+    // signal's line in the log (horavane.session).
     std::function<void(int signal)> OnSignal;
 
 private:

@@ -109,6 +109,18 @@ daily_mode() {
   # stands still, so later replies contradict the first and are asked again.
   wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 60
   echo "logon start: hidden, the first daily tick set the clock"
+  # What the daily mode decided, in the session log: one line for the look,
+  # one for each of its queries, one for the setting.
+  log_count() { grep -c -E "$1" "$work/horavane.log" || true; }
+  looks=$(log_count '^horavane: daily: Not set today, online \(address 10\.213\.0\.1\): setting the clock now$')
+  [ "$looks" = 1 ] || fail "$looks lines of the daily look"
+  queries=$(log_count '^horavane: query: .* \(address 127\.0\.0\.1\): a reply of [0-9]+ bytes, round trip [0-9.]+ ms$')
+  # 5 to 7: this server's clock stands still, so later replies contradict
+  # the first ones and are asked again.
+  [ "$queries" -ge 5 ] && [ "$queries" -le 7 ] || fail "$queries lines of queries"
+  settings=$(log_count '^horavane: clock: The clock was set: it was ')
+  [ "$settings" = 1 ] || fail "$settings lines of the setting"
+  echo "logon start: the session log says what the daily look decided"
   # A second start without parameters shows the running copy's window.
   timeout 10 "$horavane" >> "$work/horavane.log" 2>&1 || fail "the second start failed"
   main=$(main_window)
@@ -171,8 +183,8 @@ failures() {
     [ "$(settings_dump)" = "$before" ] || fail "the stored settings changed"
     echo "ok: $1:$2 -> $got"
   }
-  try 127.0.0.1 1 '^Horavane$' "10061:Connection refused"
-  try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out"
+  try 127.0.0.1 1 '^Horavane$' "10061:Connection refused (127.0.0.1)"
+  try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out (127.0.0.1)"
   try 127.0.0.1 "$unhealthy" '^Horavane$' \
     "The time server reports that its time cannot be trusted now (health code 3). The clock was not set; try again later or choose another server."
   try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
@@ -200,19 +212,19 @@ shut_down_in_wait() {
   # comes inside that wait.
   click_at "$set_button"
   xdotool key --delay 150 alt+f h
-  save_box() { grep -q '^horavane: Horavane: Failed to set data' "$work/horavane.log"; }
+  save_box() { grep -q '^horavane: Horavane: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"
   # The box outlasts what was left of the turn (4 s at most).
   sleep 5
   kill -0 "$app" || fail "the program ended under its box"
   got=$(dialog_text '^Horavane$')
-  [ "$got" = "Failed to set data for 'Daily'" ] || fail "box: $got"
+  [ "$got" = "The settings file $db cannot be written: refused" ] || fail "box: $got"
   # The window's destruction runs the sequence once more; its save fails the
   # same way, and the user, told once, sees no second box.
   wait_exit "$app" 10
   [ "$code" = 0 ] || fail "the shut-down ended with $code"
-  boxes=$(grep -c '^horavane: ' "$work/horavane.log")
-  [ "$boxes" = 1 ] || fail "$boxes boxes: $(grep '^horavane: ' "$work/horavane.log")"
+  boxes=$(box_lines | wc -l)
+  [ "$boxes" = 1 ] || fail "$boxes boxes: $(box_lines)"
   [ "$(stored LastSet)" = "$last_set" ] || fail "LastSet $(stored LastSet)"
   echo "shut down inside the server's turn: box outlasted it, exit 0, nothing recorded"
 }

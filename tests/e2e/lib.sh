@@ -165,15 +165,19 @@ d.sync()
 PY
 }
 
-# The text of the next message box: Horavane logs each box it shows to
-# standard error ("horavane: <title>: <text>"). The box is then dismissed
+# The lines of the boxes Horavane showed: each goes to standard error as
+# "horavane: <title>: <text>", the title capitalized ("Error", "Horavane"),
+# where the log's own lines name their area in lower case ("daily").
+box_lines() { grep -E '^horavane: [A-Z][^:]*: ' "$work/horavane.log" || true; }
+
+# The text of the next message box, as box_lines gives it. The box is then dismissed
 # with Return, the pointer over it (without a window manager the keyboard
 # goes where the pointer is).
 dialog_text() {
   local box= line= seen
   # Counted in a file: this runs in a subshell of its caller.
   seen=$(cat "$work/boxes.seen" 2>/dev/null || echo 0)
-  logged_box() { line=$(grep '^horavane: ' "$work/horavane.log" | sed -n "$((seen + 1))p"); [ -n "$line" ]; }
+  logged_box() { line=$(box_lines | sed -n "$((seen + 1))p"); [ -n "$line" ]; }
   box_shown() {
     box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -v "^$main$" | head -n 1 || true)
     [ -n "$box" ]

@@ -124,7 +124,7 @@ if [ -z "$window" ] || ! kill -0 "$app" 2>/dev/null; then
 fi
 kill -9 "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
-lines=$(grep -c "^horavane: cannot use the runtime folder $XDG_RUNTIME_DIR (Read-only file system)" "$work/readonly.log" || true)
+lines=$(grep -c "^horavane: session: cannot use the runtime folder $XDG_RUNTIME_DIR (Read-only file system)" "$work/readonly.log" || true)
 [ "$lines" = 1 ] || { echo "not said in one line:"; cat "$work/readonly.log"; status=1; }
 exit "$status"
 SH

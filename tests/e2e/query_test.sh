@@ -66,7 +66,7 @@ stored=$(sha256sum "$db")
 mkdir -m 0700 "$work/runtime2"
 XDG_RUNTIME_DIR=$work/runtime2 run 1 --query
 echo "silent: $(cat "$work/err")"
-[ "$(cat "$work/err")" = "horavane: Connection Timed out" ] || fail "not the time-out message"
+[ "$(cat "$work/err")" = "horavane: Connection Timed out (127.0.0.1)" ] || fail "not the time-out message"
 [ ! -s "$work/out" ] || fail "standard output: $(cat "$work/out")"
 [ "$(sha256sum "$db")" = "$stored" ] || fail "the query changed the settings"
 

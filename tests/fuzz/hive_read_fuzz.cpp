@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A value that exists but cannot be read: reported, not fatal.
         }
     }
+    (void)session.ReadSettings();
     (void)session.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
     return 0;
 }

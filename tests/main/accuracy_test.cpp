@@ -187,7 +187,7 @@ TEST_F(AccuracyTest, AFailedFirstQueryIsTheError) {
     TFormMain& f = ready(server);
     application.Guard([&] { f.setTheTime(SettingInProgress::Origin::User, 5); });
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Connection closed by the server without a reply");
+    EXPECT_EQ(dialogs.shown[0].text, "Connection closed by the server without a reply (127.0.0.1)");
     EXPECT_EQ(server.accepted(), 1);
     EXPECT_TRUE(truthClock.errors.empty());
 }

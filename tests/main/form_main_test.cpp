@@ -1,13 +1,17 @@
 #include "main/layout_scale.h"
 #include "main/pictures.h"
+#include "main/time_texts.h"
 #include "main/window_size.h"
+#include "platform/registry/autostart_entry.h"
 #include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/sleep_counting_timer.h"
+#include "support/desktop_font.h"
 #include "support/form_fixture.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +27,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -88,7 +94,8 @@ const Control Design[] = {
     {"RadioButton2", "QRadioButton", 16, 48, 137, 17, "Only when asked",
      "Horavane will only set the time when you tell it to."},
     {"GroupBox3", "QGroupBox", 312, 200, 297, 113, " Current Date and Time: ", ""},
-    {"Label3", "QLabel", 136, 20, 145, 13, "00/00/0000 00:00:00 XM", ""},
+    // Shown, the clock shows the fake clock's time from the first frame on.
+    {"Label3", "QLabel", 136, 20, 145, 13, "12/16/2026   9:00:00 PM", ""},
     // The window is shown, so the first run's stored text has replaced the design
     // caption "Time last set on 00/00/0000 at 00:00:00 PM".
     {"Label4", "QLabel", 68, 48, 211, 13, "The time has not been set", ""},
@@ -101,8 +108,12 @@ const Control Design[] = {
 };
 
 // Every control of the design at its place, at the layout's factor, whole
-// and inside its parent.
-void expectDesign(TFormMain& f, qreal factor) {
+// and inside its parent. At the design's own size the places are exact; drawn
+// larger, texts and indicators do not grow exactly in proportion, and a
+// control whose text needs more room grows and pushes its row's controls
+// to the right (`grown`): each keeps its row and its height, and starts no
+// further left than the design puts it.
+void expectDesign(TFormMain& f, qreal factor, bool grown = false) {
     for (const Control& c : Design) {
         auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
@@ -115,13 +126,19 @@ void expectDesign(TFormMain& f, qreal factor) {
         // five digits; right-aligned labels grow to the left and keep their
         // right edge.
         const auto* label = qobject_cast<QLabel*>(w);
-        if (label != nullptr && (label->alignment() & Qt::AlignRight)) {
+        const bool rightAligned = label != nullptr && (label->alignment() & Qt::AlignRight);
+        if (grown) {
+            EXPECT_GE(rightAligned ? r.left() + r.width() : r.left(),
+                      rightAligned ? design.left() + design.width() : design.left())
+                << c.name;
+        } else if (rightAligned) {
             EXPECT_EQ(r.left() + r.width(), design.left() + design.width()) << c.name;
         } else {
             EXPECT_EQ(r.left(), design.left()) << c.name;
         }
         EXPECT_GE(r.width(), design.width()) << c.name;
-        if (label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr && w != f.Edit2) {
+        if (!grown && label == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr &&
+            w != f.Edit2) {
             EXPECT_EQ(r.width(), design.width()) << c.name;
         }
         EXPECT_TRUE(w->parentWidget()->rect().contains(r)) << c.name << " lies outside its parent";
@@ -143,22 +160,6 @@ void expectFiveDigitsWhole(QLineEdit* edit) {
         EXPECT_TRUE(inside.contains(digit)) << "digit " << i << " of " << edit->width() << " px";
     }
 }
-
-// The desktop's font for one test, as a user would set it.
-class DesktopFont {
-public:
-    explicit DesktopFont(qreal points) : m_saved(QApplication::font()) {
-        QFont font = m_saved;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
-    ~DesktopFont() { QApplication::setFont(m_saved); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont m_saved;
-};
 
 TEST_F(FormMainTest, EveryControlAtItsPlace) {
     TFormMain& f = create();
@@ -227,16 +228,16 @@ TEST_F(FormMainTest, TheDesignGrowsWithTheDesktopFont) {
         const DesktopFont desktop(font.points);
         TFormMain& f = create();
         ASSERT_DOUBLE_EQ(f.layoutScale(), font.factor);
-        expectDesign(f, font.factor);
+        expectDesign(f, font.factor, font.factor != 1.0);
         expectCaptionsWhole(f);
         EXPECT_EQ(f.font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.Label3->font().pixelSize(), Scaled(11, font.factor));
         EXPECT_EQ(f.StatusBar1->height(), Scaled(19, font.factor));
-        // The pictures drawn for their size, with every pixel of the screen.
-        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(),
-                  (QSizeF(425, 80) * font.factor).toSize());
-        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize().toSize(),
-                  (QSizeF(97, 81) * font.factor).toSize());
+        // The pictures drawn for their size, with every pixel of the screen:
+        // at the size they are shown at, so no label keeps stretched copies.
+        EXPECT_EQ(f.Image4->pixmap().deviceIndependentSize().toSize(), f.Image4->size());
+        EXPECT_EQ(f.Image3->pixmap().deviceIndependentSize().toSize(), f.Image3->size());
+        EXPECT_EQ(f.Image4->size(), Scaled(QRect(152, 24, 425, 65), font.factor).size());
         EXPECT_GE(f.Image3->pixmap().devicePixelRatio(), f.devicePixelRatioF());
         EXPECT_GE(f.Image4->pixmap().devicePixelRatio(), f.devicePixelRatioF());
         expectFiveDigitsWhole(f.Edit2);
@@ -314,15 +315,17 @@ TEST_F(FormMainTest, PicturesAreDrawn) {
         }
     }
     EXPECT_LT(bannerDifference / (banner.width() * banner.height()), 10) << "another font";
-    // Drawn at every size a panel asks for, 2x screens included; the
-    // window icon up to 256 pixels for task switchers.
+    // Drawn at every size a panel or a title bar asks for, 2x screens
+    // included. The window carries no larger sizes (each would stay in
+    // memory, and go to the X server, at every start): task switchers take
+    // those from the installed icon theme, which the desktop file names.
     for (const QIcon& icon : {TrayIcon(true), TrayIcon(false), WindowIcon()}) {
         for (int side : {16, 22, 24, 32, 48, 64}) {
             EXPECT_EQ(icon.pixmap(side, side).size(), QSize(side, side));
         }
         EXPECT_EQ(icon.pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
     }
-    EXPECT_EQ(WindowIcon().pixmap(256, 256).size(), QSize(256, 256));
+    EXPECT_EQ(WindowIcon().availableSizes().size(), 6);
     // The rims tell the states apart: green when active, red when suspended.
     const QImage activeImage = TrayIcon(true).pixmap(32, 32).toImage();
     const QImage suspendedImage = TrayIcon(false).pixmap(32, 32).toImage();
@@ -341,13 +344,13 @@ TEST_F(FormMainTest, TheWindowIconComesAfterTheFirstFrameOrAtOnceWhenHidden) {
     {
         TFormMain& hidden = create({QStringLiteral("-HITHERE")});
         EXPECT_FALSE(hidden.windowIcon().isNull());
-        EXPECT_EQ(hidden.windowIcon().availableSizes().size(), 8);
+        EXPECT_EQ(hidden.windowIcon().availableSizes().size(), 6);
     }
     TFormMain& f = create();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.windowIcon().isNull(); }));
     ASSERT_NE(f.windowHandle(), nullptr);
-    EXPECT_EQ(f.windowHandle()->icon().availableSizes().size(), 8);
+    EXPECT_EQ(f.windowHandle()->icon().availableSizes().size(), 6);
 }
 
 // Suspended differs from active in shape, not in colour alone: in grey,
@@ -411,6 +414,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
     const MenuItem items[] = {
         {"PopupMenu1", "About1", "&Set Time", "", "Set the time now", "About1Click"},
         {"PopupMenu1", "Properties1", "&Properties", "", "Properties", "Properties1Click"},
+        {"PopupMenu1", "History2", "History...", "", "How this clock has kept time",
+         "History1Click"},
         {"PopupMenu1", "Suspend1", "Suspend", "", "Don't automatically set the time",
          "Suspend1Click"},
         {"PopupMenu1", "N1", "", "", "", ""},
@@ -419,6 +424,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
         {"PopupMenu2", "Suspend2", "Suspend", "", "", "Suspend1Click"},
         {"PopupMenu2", "N2", "", "", "", ""},
         {"PopupMenu2", "ShutDown2", "S&hut Down", "", "", "Shutdown1Click"},
+        {"File1", "History1", "History...", "", "How this clock has kept time", "History1Click"},
+        {"File1", "N4", "", "", "", ""},
         {"File1", "ShutDown3", "S&hut Down", "", "Shut Down", "ShutDown3Click"},
         {"Edit3", "Undo1", "&Undo", "Alt+Backspace", "Undo Last Edit", ""},
         {"Edit3", "N3", "", "", "", ""},
@@ -462,7 +469,8 @@ TEST_F(FormMainTest, MenusReachTheirHandlers) {
         return n;
     };
     EXPECT_EQ(names(f.PopupMenu1),
-              QStringList({"About1", "Properties1", "Suspend1", "N1", "ShutDown1"}));
+              QStringList({"About1", "Properties1", "History2", "Suspend1", "N1", "ShutDown1"}));
+    EXPECT_EQ(names(f.File1), QStringList({"History1", "N4", "ShutDown3"}));
     EXPECT_EQ(names(f.PopupMenu2), QStringList({"SetTime1", "Suspend2", "N2", "ShutDown2"}));
     EXPECT_EQ(names(f.Edit3), QStringList({"Undo1", "N3", "Cut1", "Copy1", "Paste1"}));
     EXPECT_EQ(f.File1->title(), "&File");
@@ -681,6 +689,206 @@ TEST_F(FormMainTest, ScreenReadersMeetNamedPicturesOnly) {
     for (QObject* read : std::initializer_list<QObject*>{f.Image3, f.Image4, f.Edit1, f.Button2}) {
         EXPECT_EQ(reached.count(read), 1u) << read->objectName().toStdString();
     }
+}
+
+// The banner is what it is to the user: a link, with a press action that
+// opens it and its address as description.
+TEST_F(FormMainTest, TheBannerIsALinkToScreenReaders) {
+    TFormMain& f = create();
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(f.Image4);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "Write to Horavane support");
+    EXPECT_EQ(link->text(QAccessible::Description), "support@horavane.example");
+    EXPECT_TRUE(link->state().focusable);
+    QAccessibleActionInterface* actions = link->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(urlOpener.opened.size(), 1u);
+    EXPECT_EQ(urlOpener.opened[0], "mailto:support@horavane.example?subject=Horavane");
+}
+
+// The clock label's text when it is first painted.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == "Label3" && !seen) {
+            seen = true;
+            text = static_cast<QLabel*>(watched)->text();
+        }
+        return false;
+    }
+    bool seen = false;
+    QString text;
+};
+
+TEST_F(FormMainTest, TheFirstFrameShowsTheClockNotThePlaceholder) {
+    FirstPaint paint;
+    qApp->installEventFilter(&paint);
+    TFormMain& f = create();
+    EXPECT_TRUE(QTest::qWaitFor([&paint] { return paint.seen; }));
+    qApp->removeEventFilter(&paint);
+    EXPECT_EQ(paint.text.toStdString(), ClockText(clock.GetLocalTime()));
+    EXPECT_NE(paint.text, "00/00/0000 00:00:00 XM");
+    EXPECT_EQ(f.Label3->text(), paint.text);
+}
+
+// A start with "Once a day" stored shows the choice in its first frame; the
+// tray icon and the logon entry (the handler's work) follow that frame. A
+// hidden start has no frame to wait for, and a window hidden before its
+// first frame does that work at once.
+TEST_F(FormMainTest, AStoredDailyStartMakesItsTrayIconAfterTheFirstFrame) {
+    const auto logonEntry = [this] {
+        return hive.ReadValue(RunKeyPath, "Horavane").has_value();
+    };
+    for (const char* start :
+         {"shown", "hidden", "hidden before its first frame", "changed to only when asked"}) {
+        SCOPED_TRACE(start);
+        form.reset();
+        configHome.remove();
+        ASSERT_TRUE(QDir().mkpath(configHome.path()));
+        tray = FakeTrayShell{};
+        trace.clear();
+        TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Daily", "true");
+        const bool hidden = std::string(start) == "hidden";
+        TFormMain& f = create(hidden ? QStringList{QStringLiteral("-HITHERE")} : QStringList{});
+        EXPECT_TRUE(f.RadioButton1->isChecked()) << "the choice shows from the start";
+        if (hidden) {
+            EXPECT_TRUE(tray.present);
+            EXPECT_TRUE(logonEntry());
+            EXPECT_EQ(traced("RadioButton1Click"), 1);
+            continue;
+        }
+        EXPECT_FALSE(tray.present) << "not before the first frame";
+        EXPECT_EQ(traced("RadioButton1Click"), 0);
+        if (std::string(start) == "hidden before its first frame") {
+            f.hide();
+            EXPECT_TRUE(tray.present) << "the way back to the window";
+            EXPECT_EQ(traced("RadioButton1Click"), 1);
+            continue;
+        }
+        if (std::string(start) == "changed to only when asked") {
+            f.RadioButton2->click();
+            EXPECT_TRUE(firstFrame(f));
+            EXPECT_FALSE(tray.present);
+            EXPECT_EQ(traced("RadioButton1Click"), 0);
+            EXPECT_FALSE(logonEntry());
+            continue;
+        }
+        EXPECT_TRUE(firstFrame(f));
+        EXPECT_TRUE(tray.present);
+        EXPECT_TRUE(logonEntry());
+        EXPECT_EQ(traced("RadioButton1Click"), 1);
+        EXPECT_TRUE(f.RadioButton1->isChecked());
+    }
+}
+
+// Relative luminance and contrast ratio, as the style measures them.
+qreal luminanceOf(const QColor& c) {
+    const auto linear = [](qreal v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+qreal contrastOf(const QColor& a, const QColor& b) {
+    const qreal la = luminanceOf(a);
+    const qreal lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels of `button`'s indicator that its choice adds and that stand
+// out from the indicator's field (a contrast ratio of 3 at least).
+int clearMarkPixels(QAbstractButton* button, QStyle::SubElement indicator) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect box = button->style()->subElementRect(indicator, &option, button);
+    const QColor field = button->palette().color(QPalette::Base);
+    // Drawn both ways, with no handler run and no other radio button moved.
+    const QSignalBlocker quiet(button);
+    const bool wasChecked = button->isChecked();
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    const QImage off = button->grab().toImage();
+    button->setChecked(true);
+    const QImage on = button->grab().toImage();
+    button->setChecked(wasChecked);
+    button->setAutoExclusive(exclusive);
+    const qreal ratio = on.devicePixelRatio();
+    int clear = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint p(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+            if (on.pixelColor(p) != off.pixelColor(p) && contrastOf(on.pixelColor(p), field) >= 3) {
+                ++clear;
+            }
+        }
+    }
+    return clear;
+}
+
+// Check-box and radio indicators, and the focus mark, grow with the layout;
+// a chosen indicator shows clearly under a light and a dark palette.
+TEST_F(FormMainTest, IndicatorsGrowWithTheLayoutAndShowTheirChoice) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xd0, 0xd0, 0xd0));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0x8c, 0x8c, 0x8c));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xd0, 0xd0, 0xd0));
+    struct Sizes {
+        int check, radio, focus;
+    };
+    Sizes at[2] = {};
+    for (const int i : {0, 1}) {
+        const qreal factor = i + 1;
+        SCOPED_TRACE(testing::Message() << "factor " << factor);
+        const DesktopFont desktop(11 * factor);
+        TFormMain& f = create();
+        ASSERT_DOUBLE_EQ(f.layoutScale(), factor);
+        const QStyle* style = f.style();
+        at[i].check = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, f.CheckBox1);
+        at[i].radio =
+            style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, f.RadioButton1);
+        EXPECT_EQ(style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, f.CheckBox1),
+                  at[i].check);
+        EXPECT_LE(at[i].check, f.CheckBox1->height());
+        EXPECT_LE(at[i].radio, f.RadioButton1->height());
+        for (const QPalette& palette : {QApplication::palette(), dark}) {
+            f.setPalette(palette);
+            for (const auto& [button, indicator] :
+                 {std::pair<QAbstractButton*, QStyle::SubElement>{f.CheckBox1,
+                                                                  QStyle::SE_CheckBoxIndicator},
+                  {f.RadioButton1, QStyle::SE_RadioButtonIndicator}}) {
+                const int side =
+                    indicator == QStyle::SE_CheckBoxIndicator ? at[i].check : at[i].radio;
+                EXPECT_GE(clearMarkPixels(button, indicator), side * side / 12)
+                    << button->objectName().toStdString() << " in the "
+                    << (&palette == &dark ? "dark" : "light") << " palette";
+            }
+        }
+        f.setPalette(QApplication::palette());
+        // The focus mark: the pixels that differ with the focus.
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Edit1->setFocus();
+        const QImage without = f.CheckBox1->grab().toImage();
+        f.CheckBox1->setFocus(Qt::TabFocusReason);
+        const QImage with = f.CheckBox1->grab().toImage();
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                at[i].focus += with.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(at[1].check, 2 * at[0].check);
+    EXPECT_EQ(at[1].radio, 2 * at[0].radio);
+    EXPECT_GE(at[0].focus, 1);
+    // Twice as long and twice as thick.
+    EXPECT_GE(at[1].focus, 3 * at[0].focus);
 }
 
 TEST(ClassicTimerTest, AnUnchangedIntervalLeavesTheCountdownAlone) {

@@ -186,23 +186,33 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
         const char* date;
         const char* time;
         std::int64_t micros; // 0: refused
+        const char* refusedAs = "date";
     };
     const Instant cases[] = {
         {"00-07-17", "02:09:33", UtcMicros(2000, 7, 17, 2, 9, 33)},
         {"00-02-29", "23:59:59", UtcMicros(2000, 2, 29, 23, 59, 59)},
         {"26-12-17", "00:00:00", UtcMicros(2026, 12, 17, 0, 0, 0)},
-        // A leap second is the instant after second 59.
+        // A leap second is the instant after second 59, and exists only at
+        // the end of June or December, at 23:59:60 UTC.
         {"16-12-31", "23:59:60", UtcMicros(2017, 1, 1, 0, 0, 0)},
+        {"15-06-30", "23:59:60", UtcMicros(2015, 7, 1, 0, 0, 0)},
+        {"00-07-17", "12:34:60", 0, "time"},
+        {"16-03-31", "23:59:60", 0, "time"},
+        {"16-09-30", "23:59:60", 0, "time"},
+        {"16-12-31", "23:58:60", 0, "time"},
+        {"16-12-31", "22:59:60", 0, "time"},
+        {"16-12-30", "23:59:60", 0, "time"},
         {"00-13-05", "12:00:00", 0},
         {"00-00-05", "12:00:00", 0},
         {"01-02-29", "12:00:00", 0},
         {"01-02-30", "12:00:00", 0},
         {"00-04-31", "12:00:00", 0},
         {"00-07-00", "12:00:00", 0},
-        {"00-07-17", "24:00:00", 0},
-        {"00-07-17", "12:60:00", 0},
-        {"00-07-17", "12:00:61", 0},
-        {"00-07-17", "-1:00:00", 0},
+        {"00-06-31", "23:59:60", 0},
+        {"00-07-17", "24:00:00", 0, "time"},
+        {"00-07-17", "12:60:00", 0, "time"},
+        {"00-07-17", "12:00:61", 0, "time"},
+        {"00-07-17", "-1:00:00", 0, "time"},
     };
     for (const auto& c : cases) {
         const std::string reply = nist(c.date, c.time);
@@ -214,9 +224,8 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
             ReplyInstantMicros(reply);
             ADD_FAILURE() << "no error for " << c.date << " " << c.time;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.message(),
-                      std::string("The time server sent a date that does not exist: ") + c.date +
-                          " " + c.time);
+            EXPECT_EQ(e.message(), std::string("The time server sent a ") + c.refusedAs +
+                                       " that does not exist: " + c.date + " " + c.time);
         }
     }
 }

@@ -17,24 +17,27 @@ TEST(SchedulerRules, TheFirstRuleThatMatches) {
         bool asked; // whether the local address was asked for
         bool runs;
         int next;
+        DailyDecision decision;
     };
+    using D = DailyDecision;
     const Case cases[] = {
         {"daily mode off", false, true, "12/17/2026", "12/16/2026", "10.0.0.2", false, false,
-         NothingDueIntervalMs},
+         NothingDueIntervalMs, D::DailyOff},
         {"suspended", true, false, "12/17/2026", "12/16/2026", "10.0.0.2", false, false,
-         NothingDueIntervalMs},
+         NothingDueIntervalMs, D::Suspended},
         {"already set today", true, true, "12/17/2026", "12/17/2026", "10.0.0.2", false, false,
-         NothingDueIntervalMs},
+         NothingDueIntervalMs, D::SetToday},
         {"a network address", true, true, "12/17/2026", "12/16/2026", "10.0.0.2", true, true,
-         AfterCommandIntervalMs},
-        {"never set", true, true, "12/17/2026", "", "10.0.0.2", true, true, AfterCommandIntervalMs},
+         AfterCommandIntervalMs, D::Query},
+        {"never set", true, true, "12/17/2026", "", "10.0.0.2", true, true, AfterCommandIntervalMs,
+         D::Query},
         {"loopback only", true, true, "12/17/2026", "12/16/2026", "127.0.0.1", true, false,
-         NoNetworkIntervalMs},
+         NoNetworkIntervalMs, D::Offline},
         {"address not found", true, true, "12/17/2026", "12/16/2026", "", true, false,
-         NoNetworkIntervalMs},
+         NoNetworkIntervalMs, D::Offline},
         // Whole dates: the 1st does not hold off the 11th.
         {"the 11th after the 1st", true, true, "12/11/2026", "12/01/2026", "10.0.0.2", true, true,
-         AfterCommandIntervalMs},
+         AfterCommandIntervalMs, D::Query},
     };
     for (const auto& c : cases) {
         bool asked = false;
@@ -45,6 +48,8 @@ TEST(SchedulerRules, TheFirstRuleThatMatches) {
         EXPECT_EQ(asked, c.asked) << c.what;
         EXPECT_EQ(step.runCommand, c.runs) << c.what;
         EXPECT_EQ(step.nextIntervalMs, c.next) << c.what;
+        EXPECT_EQ(step.decision, c.decision) << c.what;
+        EXPECT_EQ(step.localAddress, c.asked ? c.address : "") << c.what;
     }
 }
 

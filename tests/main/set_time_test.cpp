@@ -1,3 +1,5 @@
+#include "main/history_window.h"
+#include "main/server_time_estimate.h"
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
@@ -9,6 +11,7 @@
 #include "support/sandbox.h"
 #include "support/server_time.h"
 #include "support/time_zone.h"
+#include "support/unanswering_listener.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,12 +20,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 
 namespace horavane {
 
@@ -86,6 +92,56 @@ TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
     EXPECT_EQ(f.DaytimeClient1->ReportLevel, 2);
     EXPECT_EQ(f.DaytimeClient1->Host, "127.0.0.1");
     EXPECT_EQ(f.DaytimeClient1->Port, server.port());
+}
+
+TEST_F(SetTimeTest, EachSettingThatWroteTheClockJoinsTheHistory) {
+    monotonicInUse = &monotonic;
+    Server server;
+    TFormMain& f = ready(server.port());
+    clock.now = setInstant - 1800000; // 1.8 s slow
+    click(f);
+    ASSERT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    const auto records = hive.ReadSettings();
+    ASSERT_EQ(records.size(), 1u);
+    const SettingRecord& r = records[0];
+    EXPECT_EQ(r.atMicros, setInstant);
+    EXPECT_EQ(r.server, "127.0.0.1");
+    EXPECT_EQ(r.address, "127.0.0.1");
+    EXPECT_EQ(r.offsetMicros, 1800000);
+    EXPECT_EQ(r.uncertaintyMicros, 500000 + ServerTimeEstimate::ReadingSlack)
+        << "one reply: half a second either way, and the slack of reading its moments";
+    EXPECT_EQ(r.roundTripMicros, 0) << "the monotonic clock stood still";
+    EXPECT_EQ(r.queries, 1);
+    EXPECT_EQ(r.by, SettingRecord::By::User);
+    // The window, open meanwhile, shows the next one as it comes.
+    f.History1->trigger();
+    ASSERT_NE(f.historyWindow(), nullptr);
+    EXPECT_EQ(f.historyWindow()->Table->rowCount(), 1);
+    // The same server is asked again only after its turn, 4 s later.
+    monotonic.advance(std::chrono::seconds(5));
+    click(f);
+    EXPECT_EQ(hive.ReadSettings().size(), 2u);
+    EXPECT_EQ(f.historyWindow()->Table->rowCount(), 2);
+}
+
+TEST_F(SetTimeTest, AHistoryThatCannotBeWrittenIsSaidOnceAndTheSettingGoesOn) {
+    monotonicInUse = &monotonic;
+    serverQueryIntervalMs = 0;
+    // Ours, but with a table of that name the program did not make.
+    ASSERT_TRUE(hive.OpenKey("HORAVANE.INI", true));
+    ASSERT_TRUE(HiveInspector(hive.path()).exec("CREATE TABLE setting_history(note TEXT)"));
+    Server server;
+    TFormMain& f = ready(server.port());
+    for (int run = 0; run < 2; ++run) {
+        click(f);
+        EXPECT_EQ(clock.writes.size(), static_cast<std::size_t>(run + 1));
+        EXPECT_EQ(History.LastSetDayMark, "07/16/2000") << "the setting finished";
+        QCoreApplication::sendPostedEvents(&f, QEvent::MetaCall);
+    }
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"exception: The settings file " + hive.path() +
+                                                     " could not be written; this setting is not "
+                                                     "in the history."});
+    EXPECT_EQ(storedLastSet(), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
 }
 
 TEST_F(SetTimeTest, AForeignSettingsFileIsNamedOnceAndTheClockStillSet) {
@@ -260,7 +316,8 @@ TEST_F(SetTimeTest, ARunDuringAnotherRunsWaitGetsOnlyTheBusyMessage) {
         if (c.mode == Server::Mode::Silent) {
             EXPECT_TRUE(connectedThen);
             ASSERT_EQ(shown.size(), 2u);
-            EXPECT_EQ(shown[1], "exception: Connection Timed out") << "the first run's own end";
+            EXPECT_EQ(shown[1], "exception: Connection Timed out (127.0.0.1)")
+                << "the first run's own end";
         } else {
             EXPECT_EQ(shown.size(), 1u);
             EXPECT_EQ(clock.writes.size(), 1u) << "the first run went on";
@@ -281,7 +338,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
     };
     const Case cases[] = {
         {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
-         "10061:Connection refused"},
+         "10061:Connection refused (127.0.0.1)"},
         {"bad reply", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
          "'xx' is not a valid integer value"},
         {"clock refuses", Server::Mode::Reply, Server::NistReply(), false,
@@ -339,6 +396,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
         EXPECT_EQ(History.LastSetDayMark, "12/01/2026") << c.what;
         EXPECT_EQ(History.TodayDayMark, "12/16/2026") << c.what;
         EXPECT_FALSE(f.DaytimeClient1->IsConnected()) << c.what;
+        EXPECT_TRUE(hive.ReadSettings().empty()) << c.what << ": a setting that wrote nothing";
     }
 }
 
@@ -487,15 +545,18 @@ TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
     TFormMain& f = ready(server.port());
     click(f);
     ASSERT_EQ(clock.writes.size(), 1u);
-    const auto firstEnded = Server::Clock::now();
     QTest::qWait(1000);
 
     // Meanwhile another name for another server is asked at once.
-    f.Edit1->setText("time.test");
+    Server other(Server::Mode::Reply, Server::NistReply(), 0, "127.0.0.2");
+    resolver.add("other.test", "127.0.0.2");
+    f.Edit1->setText("other.test");
+    f.Edit2->setText(QString::number(other.port()));
     const auto otherStarted = Server::Clock::now();
     click(f);
-    ASSERT_EQ(server.acceptTimes().size(), 2u);
-    EXPECT_LT(server.acceptTimes()[1] - otherStarted, std::chrono::milliseconds(1500));
+    ASSERT_EQ(other.acceptTimes().size(), 1u);
+    EXPECT_LT(other.acceptTimes()[0] - otherStarted, std::chrono::milliseconds(1500));
+    f.Edit2->setText(QString::number(server.port()));
 
     // The same server again: the run waits out its turn, with the window live.
     f.Edit1->setText("127.0.0.1");
@@ -507,14 +568,126 @@ TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
     click(f);
     watcher.stop();
     const auto accepted = server.acceptTimes();
-    ASSERT_EQ(accepted.size(), 3u);
-    EXPECT_GE(accepted[2] - firstEnded, std::chrono::milliseconds(3900))
+    ASSERT_EQ(accepted.size(), 2u);
+    // The turn counts from the first query's end, which came after the
+    // server accepted it and before the run had recorded what it set.
+    EXPECT_GE(accepted[1] - accepted[0], std::chrono::milliseconds(4000))
         << "asked again before its turn";
     EXPECT_EQ(clock.writes.size(), 3u);
     EXPECT_NE(std::find(seen.begin(), seen.end(),
                         QStringLiteral("Waiting 3 s before asking the server again")),
               seen.end())
         << "the window answered and counted down";
+}
+
+// Another name of a server just asked waits for the server's turn as well:
+// the turn is kept by address too, and counted down in the status bar.
+TEST_F(SetTimeTest, AnotherNameOfTheServerWaitsForItsTurn) {
+    serverQueryIntervalMs = 1500;
+    Server server;
+    TFormMain& f = ready(server.port());
+    click(f);
+    f.Edit1->setText("time.test"); // 127.0.0.1 by another name
+    std::vector<QString> seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout,
+                     [&] { seen.push_back(f.StatusBar1->SimpleText()); });
+    watcher.start(100);
+    click(f);
+    watcher.stop();
+    EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
+    const auto accepted = server.acceptTimes();
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_GE(accepted[1] - accepted[0], std::chrono::milliseconds(1500))
+        << "asked again before its turn";
+    EXPECT_EQ(clock.writes.size(), 2u);
+    EXPECT_NE(std::find(seen.begin(), seen.end(),
+                        QStringLiteral("Waiting 1 s before asking the server again")),
+              seen.end());
+}
+
+bool LoopbackSpeaksIPv6() {
+    try {
+        std::uint16_t port = 0;
+        ::close(ListenOn("::1", port));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+// A server on IPv6 alone: an IPv6 address in Host, with or without brackets,
+// or given in the "Invalid Host" input, sets the clock; the Host field and
+// the stored Host keep it as typed.
+TEST_F(SetTimeTest, AServerOnIPv6AloneSetsTheClock) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    Server server(Server::Mode::Reply, Server::NistReply(), 0, "::1");
+    struct Case {
+        const char* host;
+        std::vector<FakeDialogs::Answer> answers;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"::1", {}, {}},
+        {"[::1]", {}, {}},
+        {"nowhere.test", {{true, "[::1]"}}, {"input: Please Choose another host"}},
+    };
+    for (const auto& c : cases) {
+        TFormMain& f = ready(server.port(), c.host);
+        dialogs.shown.clear();
+        dialogs.answers = {c.answers.begin(), c.answers.end()};
+        clock.writes.clear();
+        click(f);
+        EXPECT_EQ(shownTexts(), c.shown) << c.host;
+        EXPECT_EQ(clock.writes.size(), 1u) << c.host;
+        EXPECT_EQ(f.Label4->text(), "Time last set on 07/16/2000 at 9:09:32 PM") << c.host;
+        EXPECT_EQ(f.StatusBar1->SimpleText(), "Disconnected") << c.host;
+        EXPECT_EQ(f.Edit1->text().toStdString(), c.host);
+        EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string(c.host) + '\0');
+    }
+}
+
+// A name with an IPv6 and an IPv4 address, and a server on IPv4 alone: the
+// IPv6 connect is refused, or never answered, and the IPv4 one sets the clock
+// within the time-out: 250 ms after a connect that hangs, not at its end. The
+// status bar says what it always says.
+TEST_F(SetTimeTest, ANameWhoseIPv6AddressFailsSetsTheClockOverIPv4) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    using std::chrono::milliseconds;
+    resolver.add("dual.test", {"::1", "127.0.0.1"});
+    for (const bool hangs : {false, true}) {
+        const char* what = hangs ? "IPv6 never answers" : "IPv6 refused";
+        Server server;
+        std::unique_ptr<UnansweringListener> silent;
+        if (hangs) {
+            silent = std::make_unique<UnansweringListener>("::1", server.port());
+        }
+        TFormMain& f = ready(server.port(), "dual.test");
+        f.Edit4->setText("20");
+        dialogs.shown.clear();
+        clock.writes.clear();
+        std::vector<std::string> seen;
+        recordStatus(f, seen);
+        const auto started = Server::Clock::now();
+        click(f);
+        const auto ended = Server::Clock::now();
+        EXPECT_TRUE(dialogs.shown.empty()) << what << ": " << shownTexts().front();
+        EXPECT_EQ(clock.writes.size(), 1u) << what;
+        EXPECT_EQ(seen, (std::vector<std::string>{"Host Resolved", "Connected", "Disconnected",
+                                                  "Disconnected"}))
+            << what;
+        ASSERT_EQ(server.acceptTimes().size(), 1u) << what;
+        if (hangs) {
+            EXPECT_GE(server.acceptTimes()[0] - started,
+                      milliseconds(TDaytimeClient::NextAddressDelayMs - 5))
+                << what;
+        }
+        EXPECT_LT(ended - started, milliseconds(10000)) << what << ": waited out the time-out";
+    }
 }
 
 TEST_F(SetTimeTest, TheLastSetLabelSaysHowFarTheClockWasOff) {
@@ -579,6 +752,7 @@ TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
     EXPECT_EQ(f.Label4->text(), label4);
     EXPECT_EQ(storedLastSet(), "<absent>");
     EXPECT_EQ(History.LastSetDayMark, "");
+    EXPECT_TRUE(hive.ReadSettings().empty());
 }
 
 } // namespace

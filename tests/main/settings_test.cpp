@@ -1,6 +1,8 @@
 #include "platform/errors.h"
 #include "support/form_fixture.h"
+#include "support/full_disk.h"
 #include "support/hive_inspector.h"
+#include "support/log_capture.h"
 #include "support/read_only.h"
 #include "support/server_time.h"
 #include "support/time_zone.h"
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -120,7 +124,7 @@ TEST_F(SettingsTest, ApplyStep) {
         for (const auto& [name, value] : c.stored) {
             store(name, value);
         }
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         // The apply step again, over a list that has a choice of its own.
         f.ComboBox1->setCurrentIndex(c.zoneBefore);
         application.Guard([&] { f.FormActivate(); });
@@ -269,7 +273,9 @@ TEST_F(SettingsTest, AFailedWriteKeepsWhatCameBefore) {
         f.SetHistory();
         FAIL();
     } catch (const ERegistryException& e) {
-        EXPECT_EQ(e.message(), "Failed to set data for 'Daily'");
+        // The file and the cause: here the refusal the file's own trigger
+        // gives.
+        EXPECT_EQ(e.message(), "The settings file " + hive.path() + " cannot be written: refused");
     }
     EXPECT_EQ(db.value("Host"), std::string("new.example") + '\0');
     EXPECT_EQ(db.value("TimeZone"), std::string("4") + '\0');
@@ -549,6 +555,76 @@ TEST_F(SettingsTest, AFileThatBecomesUnwritableIsNamedOnce) {
     application.Guard([&] { f.SetHistory(); });
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("new.example") + '\0');
+}
+
+// A full disk is no damaged file: at the first start the file cannot be
+// made, it says so with the system's words, and no empty file is left
+// behind; during the run a save names the file and the cause, once, and the
+// file keeps its bytes. Every failed save is in the log.
+TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
+    SmallDisk disk(configHome.path().toStdString());
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "needs a file system of its own: runs only as root in the test sandbox";
+    }
+    const std::string full =
+        "The settings file " + hive.path() + " cannot be written: " + std::strerror(ENOSPC);
+    const auto leftOver = [this] {
+        std::vector<std::string> found;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (QFile::exists(QString::fromStdString(hive.path() + suffix))) {
+                found.push_back(hive.path() + suffix);
+            }
+        }
+        return found;
+    };
+    LogCapture log;
+
+    ASSERT_TRUE(disk.fill());
+    TFormMain& f = create();
+    ASSERT_TRUE(firstFrame(f));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << lastError();
+    EXPECT_EQ(lastError(), full + ". Horavane cannot save its settings until it can.");
+    EXPECT_EQ(leftOver(), std::vector<std::string>{}) << "no empty file left behind";
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "said once: " << lastError();
+    EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
+    EXPECT_EQ(leftOver(), std::vector<std::string>{});
+
+    // Space again: the next save makes the file.
+    disk.free();
+    f.Edit1->setText(QStringLiteral("mine.example"));
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u) << lastError();
+    EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("mine.example") + '\0');
+
+    // The disk fills during the run.
+    const std::string before = bytes();
+    ASSERT_TRUE(disk.fill());
+    f.Edit1->setText(QStringLiteral("new.example"));
+    dialogs.shown.clear();
+    application.Guard([&] { f.SetHistory(); });
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(lastError(), full);
+    application.Guard([&] { f.SetHistory(); });
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "said once: " << lastError();
+    EXPECT_EQ(bytes(), before) << "the file keeps its bytes";
+    EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>(3, "Not saved: " + full));
+
+    // A later start on the full disk still shows the settings stored, and
+    // says why it cannot save them.
+    form.reset();
+    dialogs.shown.clear();
+    TFormMain& later = create();
+    EXPECT_EQ(later.Edit1->text(), "mine.example");
+    // Reading needs no room beside the file: the first save says why it
+    // cannot save, once.
+    later.Edit1->setText(QStringLiteral("later.example"));
+    application.Guard([&] { later.SetHistory(); });
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(lastError(), full);
+    form.reset();
+    EXPECT_EQ(bytes(), before);
+    disk.free();
 }
 
 TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {

@@ -4,6 +4,8 @@
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
+#include "support/ipv6_only_network.h"
+#include "support/log_capture.h"
 #include "support/private_bus.h"
 #include "support/sandbox.h"
 #include "support/server_time.h"
@@ -199,6 +201,9 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
     const auto shutDown = [&window] {
         window->ShutDown1->trigger();
     };
+    // What the box says when the settings file refuses a save.
+    const std::string refusedSave =
+        "The settings file " + hive.path() + " cannot be written: refused";
     // The settings file refuses the shut-down's save: its box is shown.
     const auto refuseSaves = [this] {
         ASSERT_TRUE(HiveInspector(hive.path())
@@ -245,7 +250,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              QTimer::singleShot(0, &f, shutDown);
              f.Button2->click();
          },
-         {"exception: Failed to set data for 'Daily'"},
+         {"exception: " + refusedSave},
          [&](TFormMain&) {
              EXPECT_EQ(server.acceptTimes().size(), accepted) << "no query after the turn";
          }},
@@ -315,7 +320,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              };
          },
          [](TFormMain& f) { f.ShutDown3->trigger(); },
-         {"exception: Failed to set data for 'Daily' [abandoned]"},
+         {"exception: " + refusedSave + " [abandoned]"},
          nullptr},
     };
     std::vector<std::string> notRun;
@@ -335,7 +340,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
         autoSetActive = 0;
         clockInUse = c.clock;
         monotonicInUse = &monotonic;
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         window = &f;
         f.Edit1->setText(QStringLiteral("127.0.0.1"));
         f.Edit2->setText(QString::number(server.port()));
@@ -410,6 +415,61 @@ TEST_F(ShellTest, TheSchedulerTicks) {
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing ran";
 }
 
+// Each look of the daily timer leaves one line in the log, with what it
+// decided: offline, suspended, queried, already set today. A look in the
+// "Only when asked" mode decides nothing and is debug detail only.
+TEST_F(ShellTest, EachDailyLookLeavesOneLineWithItsDecision) {
+    if (!InTestSandbox()) {
+        GTEST_SKIP() << "needs a machine with loopback only, then a network of its own; runs only "
+                        "in the test sandbox";
+    }
+    dailyQueries = 1;
+    LogCapture log;
+    const auto looks = [&log] {
+        std::vector<std::string> lines = log.texts("horavane.daily");
+        log.clear();
+        return lines;
+    };
+    using Lines = std::vector<std::string>;
+    TFormMain& f = create();
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{}) << "only when asked";
+    f.RadioButton1->click();
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"Not set today, but offline (no network address but loopback); next "
+                             "look in 15 minutes"});
+    tray.mouse(WM_LBUTTONUP);
+    f.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"Automatic setting is suspended; next look in 1 hour"});
+    tray.mouse(WM_LBUTTONUP);
+
+    // A network: a window made in it, so its client's socket is there too.
+    ASSERT_TRUE(withNetwork(f));
+    form.reset();
+    Server server;
+    store("Host", "127.0.0.1");
+    store("Port", std::to_string(server.port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "true");
+    TFormMain& g = create();
+    g.Timer2Timer();
+    ASSERT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(log.texts("horavane.daily"),
+              Lines{"Not set today, online (address 10.213.0.1): setting the clock now"});
+    const Lines queries = log.texts("horavane.query");
+    ASSERT_EQ(queries.size(), 1u);
+    const std::string asked = "127.0.0.1 port " + std::to_string(server.port()) +
+                              " (address 127.0.0.1): a reply of " +
+                              std::to_string(Server::NistReply().size()) + " bytes, round trip ";
+    EXPECT_EQ(queries[0].substr(0, asked.size()), asked);
+    EXPECT_EQ(queries[0].substr(queries[0].size() - 3), " ms");
+    EXPECT_EQ(log.texts("horavane.clock").size(), 1u);
+    log.clear();
+    g.Timer2Timer();
+    EXPECT_EQ(looks(), Lines{"The clock was set today already; next look in 1 hour"});
+}
+
 // The daily timer counts on a clock that goes on while the machine sleeps:
 // with no time awake at all, 15 minutes of it bring the first tick and an
 // hour more the next.
@@ -459,6 +519,9 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
     }
     form.reset();
     dailyQueries = 1; // the days, not the refinement
+    // Nor the server's turn, which counts on the machine's own clock: the
+    // looks come at once, one after the other.
+    serverQueryIntervalMs = 1;
     std::atomic<std::int64_t> serverNow{0};
     Server server;
     server.replyWith([&serverNow] { return replyAt(serverNow.load()); });
@@ -475,11 +538,11 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         {"America/Los_Angeles", "0", false, -4, UtcMicros(2026, 1, 14, 3, 15, 0)}, // Atlantic
         {"UTC", "4", true, -7, UtcMicros(2026, 7, 14, 5, 30, 0)}, // Pacific, daylight time
     };
-    int names = 0;
     for (const auto& c : cases) {
         const std::string what = std::string(c.machine) + ", zone " + c.zone;
         ScopedTimeZone machine(c.machine);
         QFile::remove(QString::fromStdString(hive.path()));
+        store("Host", "time.test");
         store("Port", std::to_string(server.port()).c_str());
         store("TimeOut", "5");
         store("TimeZone", c.zone);
@@ -487,17 +550,9 @@ TEST_F(ShellTest, OneSettingPerCalendarDayOfTheChosenZone) {
         store("Daily", "true");
         clock.writes.clear();
         clock.now = c.start;
-        TFormMain& f = create();
+        TFormMain& f = createDrawn();
         std::map<std::string, int> settings;
         for (int tick = 0; tick < 3 * 48; ++tick) {
-            // A name of its own for each look, so no query waits for the
-            // server's turn.
-            // (Appended piece by piece: GCC 12 at -O3 warns falsely on
-            // "x" + string.)
-            std::string name(1, 't');
-            name.append(std::to_string(++names)).append(".test");
-            resolver.add(name, "127.0.0.1");
-            f.Edit1->setText(QString::fromStdString(name));
             serverNow = clock.now;
             const auto before = clock.writes.size();
             f.Timer2Timer();
@@ -542,6 +597,50 @@ TEST_F(ShellTest, ALogonStartSetsTheClockAtTheFirstTick) {
     EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
     EXPECT_EQ(f.Timer2->Interval(), 86400000);
     EXPECT_FALSE(f.isVisible());
+    // In the history as the daily mode's, with all its queries.
+    const auto records = hive.ReadSettings();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].by, SettingRecord::By::Daily);
+    EXPECT_EQ(records[0].queries, server.accepted());
+    EXPECT_EQ(records[0].atMicros, clock.writes[0]);
+}
+
+// On a network of IPv6 alone the daily setter finds the network by its
+// global IPv6 address, and a logon start sets the clock from a server on the
+// far end of the pair.
+TEST_F(ShellTest, TheDailySettingWorksOnANetworkOfIPv6Alone) {
+    IPv6OnlyNetwork network;
+    if (!network.up()) {
+        GTEST_SKIP() << "needs a veth pair of its own; runs only in the test sandbox";
+    }
+    {
+        TFormMain& probe = create();
+        // The carrier comes up with the peer.
+        for (int i = 0; i < 100 && probe.DaytimeClient1->GetLocalIP() == "127.0.0.1"; ++i) {
+            QTest::qWait(20);
+        }
+        ASSERT_EQ(probe.DaytimeClient1->GetLocalIP(), IPv6OnlyNetwork::LocalAddress);
+        form.reset();
+    }
+    const std::string host = std::string("[") + IPv6OnlyNetwork::PeerAddress + "]";
+    store("Host", host.c_str());
+    store("Port", std::to_string(network.server().port()).c_str());
+    store("TimeOut", "5");
+    store("TimeZone", "1");
+    store("Daily", "true");
+    serverQueryIntervalMs = 100;
+    TFormMain& f = create({QStringLiteral("-HITHERE")});
+    f.Timer2Timer();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+    // The server's clock stands still, so later replies contradict the
+    // first ones: the refinement sets some aside and asks again, never more
+    // than seven times.
+    EXPECT_GE(network.server().accepted(), 5) << "the daily setting refines";
+    EXPECT_LE(network.server().accepted(), 7);
+    EXPECT_EQ(clock.writes.size(), 1u);
+    EXPECT_EQ(stored("LastSet"), std::string("Time last set on 07/16/2000 at 9:09:32 PM") + '\0');
+    EXPECT_EQ(stored("Host"), host + '\0') << "kept as typed";
+    EXPECT_EQ(f.Timer2->Interval(), 86400000);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/hive_inspector.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -122,7 +123,8 @@ TEST_F(TrayTest, StatesOfTheIconTheFlagTheMarksAndTheStatusBar) {
         form.reset();
         autoSetActive = 0;
         tray = FakeTrayShell{};
-        TFormMain& f = create();
+        // The last case's shut-down stored its mode.
+        TFormMain& f = createDrawn();
         for (const auto& a : c.actions) {
             act(tray, f, a);
         }
@@ -223,18 +225,38 @@ TEST_F(TrayTest, AClickOnTheChosenButtonRunsNothing) {
 }
 
 TEST_F(TrayTest, AFailedLogonEntryIsReportedAfterTheTraySteps) {
-    // A program path no logon entry can carry.
-    programPath = "/home/line\nbreak/horavane";
-    TFormMain& f = create();
-    dialogs.shown.clear();
-    f.RadioButton1->click();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Failed to set data for 'Horavane'");
-    EXPECT_TRUE(tray.present) << "the tray steps came first";
-    HiveInspector db(hive.path());
-    EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
-              std::vector<std::string>{"0"});
-    EXPECT_EQ(db.value("Daily"), "<absent>") << "the mode is stored with its entry or not at all";
+    // Program paths no logon entry can carry: the box names the path and why.
+    const struct {
+        const char* path;
+        const char* shown;
+        const char* holds;
+    } cases[] = {
+        {"/home/line\nbreak/horavane", "/home/line\\x0Abreak/horavane", "a line feed"},
+        {"/home/a\ttab/horavane", "/home/a\\x09tab/horavane", "a tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        programPath = c.path;
+        TFormMain& f = createDrawn();
+        dialogs.shown.clear();
+        f.RadioButton1->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  std::string("Horavane cannot start at logon from ") + c.shown +
+                      ": the path holds " + c.holds +
+                      ", which a Desktop Entry's Exec line cannot carry. Move Horavane to a "
+                      "folder whose name has none and choose \"Once a day\" again.");
+        EXPECT_TRUE(tray.present) << "the tray steps came first";
+        HiveInspector db(hive.path());
+        EXPECT_EQ(db.rows("SELECT count(*) FROM reg_values WHERE name = 'Horavane'"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(db.value("Daily"), "<absent>")
+            << "the mode is stored with its entry or not at all";
+        // The shut-down stores the button as it was left; the next case
+        // starts afresh.
+        form.reset();
+        QFile::remove(QString::fromStdString(hive.path()));
+    }
 }
 
 // The mode is stored the moment it is chosen, together with the logon entry:
@@ -283,7 +305,7 @@ TEST_F(TrayTest, AProgramPathThatIsNotUtf8IsRefusedAndTheEntryKept) {
     // A path in UTF-8 beyond ASCII is written exactly.
     form.reset();
     programPath = "/home/j\xC3\xBCrgen/horavane";
-    create().RadioButton1->click();
+    createDrawn().RadioButton1->click();
     EXPECT_EQ(hive.ReadValue(runKey, "Horavane")->data,
               std::string("\"/home/j\xC3\xBCrgen/horavane\" -HITHERE") + '\0');
     EXPECT_EQ(ParseDesktopExec(DesktopExecOf(bytes(entryFile))),
@@ -318,7 +340,7 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
-        TFormMain& f = create(arguments);
+        TFormMain& f = createDrawn(arguments);
         EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
         EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
         EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();

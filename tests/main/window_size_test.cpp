@@ -1,9 +1,11 @@
+#include "main/layout_flow.h"
 #include "main/layout_scale.h"
 #include "main/window_size.h"
 
 #include <QFont>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace horavane {
 
@@ -40,6 +42,118 @@ TEST(LayoutScaleTest, ControlsThatMeetStillMeet) {
     }
     EXPECT_EQ(Scaled(QRect(152, 24, 425, 65), 1.0), QRect(152, 24, 425, 65));
     EXPECT_EQ(Scaled(QRect(152, 24, 425, 65), 2.0), QRect(304, 48, 850, 130));
+}
+
+// A window whose size follows the factor, not quite in proportion.
+QSize windowAt(qreal factor) {
+    return {static_cast<int>(600 * factor + 40), static_cast<int>(380 * factor + 60)};
+}
+
+TEST(LayoutScaleTest, TheLargestFactorThatFitsTheRoom) {
+    const struct {
+        const char* what;
+        qreal wanted;
+        QSize room;
+        qreal low, high; // the answer's bounds (a size is whole pixels, rounded down)
+    } cases[] = {
+        {"fits as wanted", 1.5, {1916, 1000}, 1.5, 1.5},
+        {"too wide", 3.0, {1276, 1000}, 2.04, 2.0617},               // 600 f + 40 <= 1276
+        {"too tall", 2.0, {1276, 700}, 1.667, 1.6869},               // 380 f + 60 <= 700
+        {"below the design's size", 1.0, {636, 346}, 0.745, 0.7553}, // 380 f + 60 <= 346
+        {"no room known", 2.0, {}, 2.0, 2.0},
+        {"never fits", 1.0, {50, 50}, MinLayoutScale, MinLayoutScale},
+    };
+    for (const auto& c : cases) {
+        std::vector<qreal> asked;
+        const qreal answer = FittingScale(c.wanted, c.room, [&asked](qreal factor) {
+            asked.push_back(factor);
+            return windowAt(factor);
+        });
+        EXPECT_GE(answer, c.low) << c.what;
+        EXPECT_LE(answer, c.high) << c.what;
+        ASSERT_FALSE(asked.empty()) << c.what;
+        EXPECT_EQ(asked.back(), answer) << c.what << ": the window is left at the answer";
+        EXPECT_LE(asked.size(), 9u) << c.what;
+        if (c.room.isValid() && answer > MinLayoutScale) {
+            EXPECT_LE(windowAt(answer).width(), c.room.width()) << c.what;
+            EXPECT_LE(windowAt(answer).height(), c.room.height()) << c.what;
+        }
+    }
+}
+
+TEST(LayoutFlowTest, AControlThatGrowsPushesItsRowAndItsContainer) {
+    // A box of 300: caption and field in one row, a right-aligned clock
+    // below, and a button below that.
+    const std::vector<FlowItem> design = {
+        {QRect(16, 10, 30, 13), 0, Anchor::Left, true},  // "Port: "
+        {QRect(48, 8, 40, 21)},                          // its field
+        {QRect(100, 8, 90, 21)},                         // a button after a wide gap
+        {QRect(150, 40, 130, 13), 0, Anchor::GrowsLeft}, // a right-aligned clock
+        {QRect(16, 60, 200, 17)},                        // a check box
+    };
+    const struct {
+        const char* what;
+        std::vector<int> needed;
+        std::vector<QRect> expected;
+        int width;
+    } cases[] = {
+        {"nothing grows",
+         {0, 0, 0, 0, 0},
+         {QRect(16, 10, 30, 13), QRect(48, 8, 40, 21), QRect(100, 8, 90, 21),
+          QRect(150, 40, 130, 13), QRect(16, 60, 200, 17)},
+         300},
+        {"a caption ending in a blank may touch its field",
+         {32, 0, 0, 0, 0},
+         {QRect(16, 10, 32, 13), QRect(48, 8, 40, 21), QRect(100, 8, 90, 21),
+          QRect(150, 40, 130, 13), QRect(16, 60, 200, 17)},
+         300},
+        {"a field that grows keeps a gap of 3 before the button",
+         {0, 60, 0, 0, 0},
+         {QRect(16, 10, 30, 13), QRect(48, 8, 60, 21), QRect(111, 8, 90, 21),
+          QRect(150, 40, 130, 13), QRect(16, 60, 200, 17)},
+         300},
+        {"the clock grows to the left, then past the margin to the right",
+         {0, 0, 0, 200, 0},
+         {QRect(16, 10, 30, 13), QRect(48, 8, 40, 21), QRect(100, 8, 90, 21),
+          QRect(80, 40, 200, 13), QRect(16, 60, 200, 17)},
+         300},
+        {"the clock wider than the box",
+         {0, 0, 0, 290, 0},
+         {QRect(16, 10, 30, 13), QRect(48, 8, 40, 21), QRect(100, 8, 90, 21), QRect(8, 40, 290, 13),
+          QRect(16, 60, 200, 17)},
+         302},
+        {"a row wider than the box widens it by as much, less its margin",
+         {0, 0, 0, 0, 290},
+         {QRect(16, 10, 30, 13), QRect(48, 8, 40, 21), QRect(100, 8, 90, 21),
+          QRect(150, 40, 130, 13), QRect(16, 60, 290, 17)},
+         310},
+    };
+    for (const auto& c : cases) {
+        std::vector<FlowItem> items = design;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i].needed = c.needed[i];
+        }
+        const FlowResult result = Flow(items, 300, 3, 8, 4);
+        EXPECT_EQ(result.places, c.expected) << c.what;
+        EXPECT_EQ(result.width, c.width) << c.what;
+    }
+}
+
+TEST(LayoutFlowTest, FramesAndButtonsFollowTheGrownRightEdge) {
+    const std::vector<FlowItem> items = {
+        {QRect(8, 8, 601, 97), 0, Anchor::Stretch},    // the header's frame
+        {QRect(8, 112, 297, 97), 320},                 // the left column, grown by 23
+        {QRect(312, 112, 297, 97)},                    // the right column
+        {QRect(384, 328, 97, 25), 0, Anchor::Right},   // "Set The Time"
+        {QRect(512, 328, 97, 25), 120, Anchor::Right}, // "Hide", grown by 23
+    };
+    const FlowResult result = Flow(items, 0, 7, 8, 8);
+    EXPECT_EQ(result.places[1], QRect(8, 112, 320, 97));
+    EXPECT_EQ(result.places[2], QRect(335, 112, 297, 97)) << "pushed, the gap of 7 kept";
+    EXPECT_EQ(result.places[0], QRect(8, 8, 624, 97)) << "spans the new width";
+    EXPECT_EQ(result.places[4], QRect(512, 328, 120, 25)) << "its right edge follows";
+    EXPECT_EQ(result.places[3], QRect(407, 328, 97, 25)) << "moved with the edge";
+    EXPECT_EQ(result.width, 640);
 }
 
 TEST(WindowSizeTest, PlacedCentredOrWithItsTitleBarOnScreen) {

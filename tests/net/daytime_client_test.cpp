@@ -1,9 +1,12 @@
 #include "net/daytime_client.h"
+#include "net/server_turns.h"
 #include "platform/errors.h"
 #include "support/daytime_server.h"
 #include "support/fake_resolver.h"
+#include "support/log_capture.h"
 #include "support/printers.h"
 #include "support/sandbox.h"
+#include "support/unanswering_listener.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +18,9 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
+#include <stdexcept>
 
 namespace horavane {
 
@@ -162,13 +167,25 @@ TEST_F(ClientTest, TheWholeReplyHoweverItArrives) {
          milliseconds(2000),
          300,
          "",
-         "Connection Timed out"},
+         "Connection Timed out (127.0.0.1)"},
         {"more than the limit",
          {"\n" + std::string(40000, 'x'), std::string(40000, 'x')},
          milliseconds(50),
          3000,
          "",
-         "Range check error"},
+         "The time server sent more than 64 KiB; nothing was set"},
+        {"more than the limit at once",
+         {"\n" + std::string(100000, 'x') + "\n"},
+         milliseconds(0),
+         3000,
+         "",
+         "The time server sent more than 64 KiB; nothing was set"},
+        {"the limit exactly",
+         {"\n" + std::string(65533, 'x') + "\n"},
+         milliseconds(0),
+         3000,
+         "\n" + std::string(65533, 'x') + "\n",
+         ""},
     };
     for (const auto& c : cases) {
         Server server(c.pieces, c.gap);
@@ -230,6 +247,9 @@ TEST_F(ClientTest, InvalidHostFlows) {
         {"handled, good host", "nowhere.test", 2, "", 1, 2},
         {"empty host", "", 0, "Null Remote Address", 1, 0},
         {"0.0.0.0", "0.0.0.0", 0, "Null Remote Address", 1, 0},
+        {"::", "::", 0, "Null Remote Address", 1, 0},
+        {"[::]", "[::]", 0, "Null Remote Address", 1, 0},
+        {"brackets around an IPv4 address", "[127.0.0.1]", 0, "Null Remote Address", 1, 1},
     };
     Server server;
     for (const auto& c : cases) {
@@ -274,6 +294,38 @@ TEST_F(ClientTest, SlowLookupTimesOutWithoutAskingForAnotherHost) {
     EXPECT_EQ(resolver.aborted, 1);
 }
 
+// Each query leaves one line in the log: the server as asked, the address
+// connected to, the round trip and the outcome, however the query ended.
+TEST_F(ClientTest, EachQueryLeavesOneLineInTheLog) {
+    LogCapture log;
+    std::string reply;
+    Server server;
+    client->Host = "time.test";
+    client->Port = server.port();
+    ASSERT_EQ(client->FetchTime(reply), WaitEnd::Done);
+    std::uint16_t closedPort = 0;
+    {
+        Server gone;
+        closedPort = gone.port();
+    }
+    client->Port = closedPort;
+    EXPECT_THROW((void)client->FetchTime(reply), ESockError);
+    client->Host = "nowhere.test";
+    EXPECT_THROW((void)client->FetchTime(reply), ESockError);
+
+    const std::vector<std::string> lines = log.texts("horavane.query");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string replied = "time.test port " + std::to_string(server.port()) +
+                                " (address 127.0.0.1): a reply of " +
+                                std::to_string(Server::NistReply().size()) + " bytes, round trip ";
+    EXPECT_EQ(lines[0].substr(0, replied.size()), replied);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms");
+    EXPECT_EQ(lines[1], "time.test port " + std::to_string(closedPort) +
+                            " (address 127.0.0.1): 10061:Connection refused (127.0.0.1)");
+    EXPECT_EQ(lines[2], "nowhere.test port " + std::to_string(closedPort) +
+                            " (no address): Null Remote Address");
+}
+
 TEST_F(ClientTest, RefusedConnectionIsReportedAtOnce) {
     std::uint16_t closedPort = 0;
     {
@@ -289,7 +341,7 @@ TEST_F(ClientTest, RefusedConnectionIsReportedAtOnce) {
         client->GetTimeStr();
         FAIL() << "connected to a closed port";
     } catch (const ESockError& e) {
-        EXPECT_EQ(e.message(), "10061:Connection refused");
+        EXPECT_EQ(e.message(), "10061:Connection refused (127.0.0.1)");
     }
     EXPECT_LT(clock.elapsed(), 10000) << "waited out the time-out";
     EXPECT_FALSE(client->IsConnected());
@@ -309,10 +361,11 @@ TEST_F(ClientTest, ReplyWaitEnds) {
         bool generalClass;
     };
     const Case cases[] = {
-        {"silent server", Server::Mode::Silent, 200, "Connection Timed out", true},
-        {"silent server, no time-out", Server::Mode::Silent, 0, "Connection Timed out", true},
+        {"silent server", Server::Mode::Silent, 200, "Connection Timed out (127.0.0.1)", true},
+        {"silent server, no time-out", Server::Mode::Silent, 0, "Connection Timed out (127.0.0.1)",
+         true},
         {"closed without data", Server::Mode::CloseAtOnce, 3000,
-         "Connection closed by the server without a reply", false},
+         "Connection closed by the server without a reply (127.0.0.1)", false},
     };
     for (const auto& c : cases) {
         Server server(c.mode);
@@ -338,24 +391,9 @@ TEST_F(ClientTest, ReplyWaitEnds) {
 }
 
 TEST_F(ClientTest, ConnectThatNeverCompletesTimesOutAndLeavesNothingBehind) {
-    // A listener that never accepts: once its backlog is full, further
-    // connects stay pending.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        (void)!::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(f);
-    }
+    UnansweringListener hanging;
     client->Host = "127.0.0.1";
-    client->Port = ntohs(a.sin_port);
+    client->Port = hanging.port();
     client->TimeOut = 300;
     try {
         client->GetTimeStr();
@@ -363,9 +401,9 @@ TEST_F(ClientTest, ConnectThatNeverCompletesTimesOutAndLeavesNothingBehind) {
     } catch (const ESockError& e) {
         ADD_FAILURE() << "socket error instead of a time-out: " << e.message();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "Connection Timed out");
+        EXPECT_EQ(e.message(), "Connection Timed out (127.0.0.1)");
     }
-    ::close(listener); // anything still pending fails now
+    hanging.close(); // anything still pending fails now
     QTimer wait;
     wait.start(200);
     QEventLoop loop;
@@ -373,9 +411,6 @@ TEST_F(ClientTest, ConnectThatNeverCompletesTimesOutAndLeavesNothingBehind) {
     loop.exec();
     EXPECT_FALSE(client->IsConnected());
     EXPECT_TRUE(events.empty());
-    for (int f : fillers) {
-        ::close(f);
-    }
 }
 
 TEST_F(ClientTest, TimeOutZeroStartsNoTimerForTheLookup) {
@@ -418,11 +453,7 @@ class ConnectingClient : public TDaytimeClient {
 public:
     using TDaytimeClient::TDaytimeClient;
     void connectTo(std::uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        StartConnect(a);
+        StartConnect(HostAddress::FromIPv4(htonl(INADDR_LOOPBACK)), port);
         WaitUntil([this] { return m_connectCompleted; });
     }
 };
@@ -525,7 +556,7 @@ TEST_F(ClientTest, AFetchSaysHowItEnded) {
         {"its lookup's time limit", "time.test", Server::Mode::Reply, 300, nullptr,
          WaitEnd::Abandoned, "Host Lookup Timed Out"},
         {"its reply's time limit", "127.0.0.1", Server::Mode::Silent, 300, nullptr,
-         WaitEnd::Abandoned, "Connection Timed out"},
+         WaitEnd::Abandoned, "Connection Timed out (127.0.0.1)"},
     };
     resolver.setDelayMs(2000);
     for (const auto& c : cases) {
@@ -545,6 +576,159 @@ TEST_F(ClientTest, AFetchSaysHowItEnded) {
         }
         EXPECT_EQ(reply, c.end == WaitEnd::Done ? Server::NistReply() : "") << c.what;
     }
+}
+
+// Whether this machine speaks IPv6 on loopback at all; a kernel without it
+// skips the tests that need it.
+bool LoopbackSpeaksIPv6() {
+    try {
+        std::uint16_t port = 0;
+        ::close(ListenOn("::1", port));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+TEST_F(ClientTest, AnIPv6AddressIsAHostLikeAnyOther) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    Server server(Server::Mode::Reply, Server::NistReply(), 0, "::1");
+    resolver.add("six.test", "::1");
+    struct Case {
+        const char* host;
+        std::vector<std::string> events; // a numeric host is not looked up
+    };
+    const Case cases[] = {
+        {"::1", {"Connect", "Disconnect"}},
+        {"[::1]", {"Connect", "Disconnect"}},
+        {"0:0:0:0:0:0:0:1", {"Connect", "Disconnect"}},
+        {"six.test", {"HostResolved", "Connect", "Disconnect"}},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        client->Host = c.host;
+        client->Port = server.port();
+        std::string reply;
+        EXPECT_EQ(failureOf(&reply), "") << c.host;
+        EXPECT_EQ(reply, Server::NistReply()) << c.host;
+        EXPECT_EQ(events, c.events) << c.host;
+        EXPECT_EQ(client->ConnectedAddress().text(), "::1") << c.host;
+        EXPECT_EQ(client->Host, c.host) << "kept as typed";
+        EXPECT_FALSE(client->IsConnected()) << c.host;
+    }
+    EXPECT_EQ(resolver.asked, std::vector<std::string>{"six.test"});
+    EXPECT_EQ(server.accepted(), 4);
+}
+
+// A name with an IPv6 and an IPv4 address, and a server on IPv4 only: the
+// IPv6 connect fails or hangs, and the IPv4 one still sets the clock within
+// the time-out, joining a hanging one after 250 ms.
+TEST_F(ClientTest, TheAddressesOfANameAreTriedInTheirOrder) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    using std::chrono::milliseconds;
+    resolver.add("dual.test", {"::1", "127.0.0.1"});
+    for (const bool hangs : {false, true}) {
+        const char* what = hangs ? "IPv6 never answers" : "IPv6 refused";
+        Server server;
+        std::unique_ptr<UnansweringListener> silent;
+        if (hangs) {
+            silent = std::make_unique<UnansweringListener>("::1", server.port());
+        }
+        client->Host = "dual.test";
+        client->Port = server.port();
+        client->TimeOut = 20000;
+        events.clear();
+        const auto started = Server::Clock::now();
+        std::string reply;
+        EXPECT_EQ(failureOf(&reply), "") << what;
+        const auto ended = Server::Clock::now();
+        EXPECT_EQ(reply, Server::NistReply()) << what;
+        EXPECT_EQ(client->ConnectedAddress().text(), "127.0.0.1") << what;
+        EXPECT_EQ(events, (std::vector<std::string>{"HostResolved", "Connect", "Disconnect"}))
+            << what;
+        ASSERT_EQ(server.acceptTimes().size(), 1u) << what;
+        if (hangs) {
+            EXPECT_GE(server.acceptTimes()[0] - started,
+                      milliseconds(TDaytimeClient::NextAddressDelayMs - 5))
+                << "the IPv4 connect waited for the IPv6 one first";
+        }
+        EXPECT_LT(ended - started, milliseconds(10000)) << what << ": waited out the time-out";
+        EXPECT_FALSE(client->IsConnected()) << what;
+    }
+}
+
+TEST_F(ClientTest, AFailureNamesTheAddressThatFailedLast) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    // A port with nothing on it in either family, and one where neither
+    // family answers.
+    std::uint16_t closed = 0;
+    {
+        Server gone;
+        closed = gone.port();
+    }
+    UnansweringListener silent4;
+    UnansweringListener silent6("::1", silent4.port());
+    resolver.add("six-four.test", {"::1", "127.0.0.1"});
+    resolver.add("four-six.test", {"127.0.0.1", "::1"});
+    struct Case {
+        const char* host;
+        std::uint16_t port;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"six-four.test", closed, "10061:Connection refused (127.0.0.1)"},
+        {"four-six.test", closed, "10061:Connection refused (::1)"},
+        {"six-four.test", silent4.port(), "Connection Timed out (127.0.0.1)"},
+        {"four-six.test", silent4.port(), "Connection Timed out (::1)"},
+    };
+    for (const auto& c : cases) {
+        client->Host = c.host;
+        client->Port = c.port;
+        client->TimeOut = 600;
+        events.clear();
+        EXPECT_EQ(failureOf(), c.error) << c.host << " " << c.port;
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(events, std::vector<std::string>{"HostResolved"}) << c.host;
+    }
+}
+
+// Two names of one address, and the two addresses of one name, share the
+// server's turn: the query that tried an address first holds it back for
+// the interval, whether that connect won or not.
+TEST_F(ClientTest, EveryAddressTriedWaitsForItsTurn) {
+    if (!LoopbackSpeaksIPv6()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    using std::chrono::milliseconds;
+    SteadyClock steady;
+    ServerTurns turns(steady, milliseconds(600));
+    client->setServerTurns(&turns);
+    Server server;
+    UnansweringListener silent("::1", server.port());
+    resolver.add("dual.test", {"::1", "127.0.0.1"});
+    resolver.add("four.test", "127.0.0.1");
+    client->Port = server.port();
+
+    client->Host = "dual.test";
+    EXPECT_EQ(failureOf(), "");
+    const auto now = steady.now();
+    EXPECT_GT(turns.NameTurn("DUAL.test"), now);
+    EXPECT_GT(turns.AddressTurn(*HostAddress::FromIPv6Literal("::1")), now)
+        << "the connect that lost counts too";
+    EXPECT_GT(turns.AddressTurn(HostAddress::FromIPv4(htonl(INADDR_LOOPBACK))), now);
+
+    client->Host = "four.test"; // another name, the same server
+    EXPECT_EQ(failureOf(), "");
+    const auto accepted = server.acceptTimes();
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_GE(accepted[1] - accepted[0], milliseconds(600)) << "asked again before its turn";
+    client->setServerTurns(nullptr);
 }
 
 TEST(LocalAddress, OnlyLoopbackGivesTheLoopbackAddress) {

@@ -21,9 +21,10 @@
 
 namespace horavane {
 
-// A daytime server of the test's own on 127.0.0.1 and an ephemeral port, on a
-// thread of its own so the client under test can block in the event loop.
-// It stops when destroyed, and by itself after a bounded run.
+// A daytime server of the test's own on 127.0.0.1 (or another address of
+// ListenOn's) and an ephemeral port, on a thread of its own so the client
+// under test can block in the event loop. It stops when destroyed, and by
+// itself after a bounded run.
 class LoopbackDaytimeServer {
 public:
     enum class Mode {
@@ -55,10 +56,10 @@ public:
     }
 
     explicit LoopbackDaytimeServer(Mode mode = Mode::Reply, std::string reply = NistReply(),
-                                   std::uint16_t port = 0)
+                                   std::uint16_t port = 0, const std::string& address = "127.0.0.1")
         : m_mode(mode), m_reply(std::move(reply)) {
         m_port = port;
-        m_listen = ListenOnLoopback(m_port);
+        m_listen = ListenOn(address, m_port);
         m_thread = std::thread([this] { run(); });
     }
 

@@ -32,6 +32,14 @@ namespace horavane {
 // abandoned, as the real one is.
 class FakeDialogs : public Dialogs {
 public:
+    // Whether QCoreApplication::exit has ended the loops: a loop started then
+    // returns at once, without running.
+    static bool ProgramEnded() {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        return probe.exec() == -1;
+    }
+
     struct Shown {
         std::string kind; // "error", "message", "exception", "input"
         QString title;
@@ -98,8 +106,27 @@ private:
             if (whileOpen) {
                 const Shown now = shown[index]; // whileOpen may open boxes of its own
                 whileOpen(now);
+                // What happened meanwhile may have ended the program, and with
+                // it every loop: a box so ended is never answered, also not by
+                // an answer that would fall due in this same pass of the loop.
+                if (ProgramEnded()) {
+                    return;
+                }
             }
-            answer.start(delayMs);
+            if (delayMs > 0) {
+                answer.start(delayMs);
+            } else {
+                // At the loop's next pass, never in this one: a 0 ms timer
+                // started here can fall due within the same pass, and
+                // would answer a box whose loop `whileOpen` just ended.
+                QMetaObject::invokeMethod(
+                    &answer,
+                    [&] {
+                        answered = true;
+                        loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            }
         });
         loop.exec();
         --opened;

@@ -56,8 +56,20 @@ protected:
         return *form;
     }
 
+    // Creates the window and, when it shows, waits for its first frame and
+    // what follows it: the start as a user meets it, with the stored daily
+    // mode's tray icon and logon entry in place.
+    TFormMain& createDrawn(QStringList arguments = {}) {
+        TFormMain& f = create(std::move(arguments));
+        if (f.isVisible()) {
+            EXPECT_TRUE(firstFrame(f));
+        }
+        return f;
+    }
+
     // Waits until the window's first frame is drawn and what follows it is
-    // done: the window icon, a first start's settings file and key.
+    // done: the window icon, a first start's settings file and key, the
+    // stored daily mode's handler.
     static bool firstFrame(TFormMain& f) {
         return QTest::qWaitForWindowExposed(&f) &&
                QTest::qWaitFor([&f] { return !f.windowIcon().isNull(); });

@@ -4,33 +4,51 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace horavane {
 
-// A listening TCP socket on 127.0.0.1: on `port`, or on a port the system
-// picks when it is 0, which is then written back. Test servers only ever
-// listen on loopback.
-inline int ListenOnLoopback(std::uint16_t& port, int backlog = 16) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A listening TCP socket on `address` (numeric, IPv4 or IPv6): on `port`, or
+// on a port the system picks when it is 0, which is then written back. Test
+// servers listen on loopback ("127.0.0.1", "::1", any 127.x address), or on
+// an address of a veth pair the test made inside the sandbox. An IPv6
+// listener takes IPv6 only, so another may hold the same port on IPv4.
+inline int ListenOn(const std::string& address, std::uint16_t& port, int backlog = 16) {
+    sockaddr_in6 a6{};
+    sockaddr_in a4{};
+    const bool v6 = ::inet_pton(AF_INET6, address.c_str(), &a6.sin6_addr) == 1;
+    if (!v6 && ::inet_pton(AF_INET, address.c_str(), &a4.sin_addr) != 1) {
+        throw std::runtime_error("not a numeric address: " + address);
+    }
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(port);
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(port);
+    sockaddr* to = v6 ? reinterpret_cast<sockaddr*>(&a6) : reinterpret_cast<sockaddr*>(&a4);
+    socklen_t length = v6 ? sizeof a6 : sizeof a4;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(fd, backlog) != 0) {
+    if (fd >= 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (v6) {
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        }
+    }
+    if (fd < 0 || ::bind(fd, to, length) != 0 || ::listen(fd, backlog) != 0) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error("cannot listen on " + address);
     }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
+    ::getsockname(fd, to, &length);
+    port = ntohs(v6 ? a6.sin6_port : a4.sin_port);
     return fd;
+}
+
+inline int ListenOnLoopback(std::uint16_t& port, int backlog = 16) {
+    return ListenOn("127.0.0.1", port, backlog);
 }
 
 } // namespace horavane

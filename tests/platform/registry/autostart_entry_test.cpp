@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace horavane {
 
@@ -235,6 +237,36 @@ TEST_F(AutostartMirrorTest, AFileThatCannotBeWrittenLeavesNeitherEntry) {
                               "\"/a\nb\" -HITHERE" + std::string(1, '\0')),
               RegistryHive::WriteResult::ValueFailed);
     EXPECT_FALSE(hive.ReadValue(run, "Horavane").has_value());
+    // Each refusal names the entry's file and why.
+    const struct {
+        std::string commandLine;
+        std::string why;
+    } cases[] = {
+        {command, std::strerror(::geteuid() == 0 ? EROFS : EACCES)},
+        {"\"/a\nb\" -HITHERE",
+         "its command line holds a line feed, which a Desktop Entry's Exec line cannot carry"},
+        {"\"/a\tb\" -HITHERE",
+         "its command line holds a tab, which a Desktop Entry's Exec line cannot carry"},
+    };
+    for (const auto& c : cases) {
+        RegistryHive::Session unit(hive, RegistryHive::Session::Mode::Write);
+        EXPECT_EQ(unit.WriteValue(run, "Horavane", RegistryHive::REG_SZ, c.commandLine + '\0'),
+                  RegistryHive::WriteResult::ValueFailed);
+        EXPECT_EQ(unit.failure(), "The logon entry " + entry() + " cannot be written: " + c.why);
+    }
+}
+
+// Something that is no file in the entry's place (a FIFO nobody writes, a
+// device) is neither waited on nor read: no switch is seen, and the next
+// write replaces it with a real entry.
+TEST_F(AutostartMirrorTest, AnEntryThatIsNoFileIsNotWaitedOn) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder())));
+    ASSERT_EQ(::mkfifo(entry().c_str(), 0600), 0);
+    EXPECT_FALSE(AutostartEntrySwitchedOff(folder(), "Horavane"));
+    EXPECT_TRUE(WriteAutostartEntry(folder(), "Horavane", "\"/usr/bin/horavane\" -HITHERE"));
+    struct stat status {};
+    ASSERT_EQ(::stat(entry().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/hive_inspector.h"
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -43,7 +44,7 @@ TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
 
     HiveInspector db(path());
     EXPECT_EQ(db.rows("PRAGMA user_version"), std::vector<std::string>{"1"});
-    EXPECT_EQ(db.rows("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+    EXPECT_EQ(db.rows("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
     EXPECT_EQ(db.rows("SELECT path FROM reg_keys ORDER BY path"),
               (std::vector<std::string>{"HORAVANE.INI", "HORAVANE.INI\\All"}));
     EXPECT_EQ(db.rows("SELECT key_path, name, type, hex(data) FROM reg_values"),
@@ -54,6 +55,43 @@ TEST_F(HiveTest, CreatedOnFirstUseWithTheDocumentedLayout) {
                   "CREATE TABLE reg_values(key_path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT "
                   "NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY "
                   "KEY(key_path, name))"});
+}
+
+// What lies in the settings folder besides the file.
+std::vector<std::string> besideTheFile(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() != "registry.db") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// A read opens the file alone: no log, no index, no journal beside it, while
+// the session is open and after. A file an earlier version left with a
+// write-ahead log takes the rollback journal at its next save.
+TEST_F(HiveTest, AReadCreatesNothingBesideTheFile) {
+    RegistryHive hive(path());
+    TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Host", "a");
+    const std::string folder = dir.path().toStdString() + "/horavane";
+    EXPECT_EQ(besideTheFile(folder), std::vector<std::string>{});
+    {
+        TRegIniFile store(hive, "HORAVANE.INI", TRegIniFile::Access::Read);
+        EXPECT_EQ(store.ReadString("All", "Host", ""), "a");
+        EXPECT_EQ(besideTheFile(folder), std::vector<std::string>{}) << "while reading";
+    }
+    EXPECT_EQ(besideTheFile(folder), std::vector<std::string>{});
+
+    {
+        HiveInspector db(path());
+        ASSERT_EQ(db.rows("PRAGMA journal_mode=WAL"), std::vector<std::string>{"wal"});
+    }
+    TRegIniFile(hive, "HORAVANE.INI").WriteString("All", "Host", "b");
+    EXPECT_EQ(HiveInspector(path()).rows("PRAGMA journal_mode"),
+              std::vector<std::string>{"delete"});
+    EXPECT_EQ(TRegIniFile(hive, "HORAVANE.INI").ReadString("All", "Host", ""), "b");
+    EXPECT_EQ(besideTheFile(folder), std::vector<std::string>{});
 }
 
 TEST_F(HiveTest, ReadsTextsTheRegistryWay) {
@@ -110,7 +148,7 @@ TEST_F(HiveTest, DamagedFileIsNeverRewritten) {
             store.WriteString("All", "Host", "x");
             FAIL();
         } catch (const ERegistryException& e) {
-            EXPECT_EQ(e.message(), "Failed to create key All");
+            EXPECT_EQ(e.message(), "The settings file " + path() + " is damaged");
         }
     }
     EXPECT_EQ(hive.DeleteValue("HORAVANE.INI\\All", "Host"), RegistryHive::WriteResult::KeyFailed);

@@ -1,8 +1,10 @@
 #include "platform/ui/session_signals.h"
+#include "support/log_capture.h"
 
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace horavane {
@@ -14,6 +16,7 @@ void earlierHandler(int) {}
 // Each of the session's signals is carried into the event loop: the handler
 // itself calls nothing, the loop calls OnSignal once per signal.
 TEST(SessionSignalsTest, EachSignalReachesTheEventLoop) {
+    LogCapture log;
     SessionSignals session;
     ASSERT_TRUE(session.installed());
     std::vector<int> seen;
@@ -33,6 +36,13 @@ TEST(SessionSignalsTest, EachSignalReachesTheEventLoop) {
     ::raise(SIGHUP);
     EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.size() == 2; }, 10000));
     EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGHUP}));
+    // And each left its line in the log, named.
+    std::vector<std::string> named;
+    for (const std::string& line : log.texts("horavane.session")) {
+        named.push_back(line.substr(0, line.find(':')));
+    }
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"SIGTERM", "SIGHUP", "SIGINT", "SIGTERM", "SIGHUP"}));
 }
 
 TEST(SessionSignalsTest, TheSignalsGoBackToTheirEarlierHandlers) {

@@ -1,0 +1,172 @@
+#include "platform/registry/setting_history_table.h"
+
+#include "platform/clock/clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+
+namespace horavane {
+
+namespace {
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// Ids grow with each record, so their order is the order of the settings.
+constexpr const char* CreateTable = "CREATE TABLE IF NOT EXISTS setting_history("
+                                    "id INTEGER PRIMARY KEY,"
+                                    " at_utc_us INTEGER NOT NULL,"
+                                    " server TEXT NOT NULL,"
+                                    " address TEXT NOT NULL,"
+                                    " offset_us INTEGER NOT NULL,"
+                                    " uncertainty_us INTEGER NOT NULL,"
+                                    " round_trip_us INTEGER NOT NULL,"
+                                    " queries INTEGER NOT NULL,"
+                                    " set_by TEXT NOT NULL)";
+
+// Bounds of what a record can hold. An offset of two centuries covers a
+// clock at the epoch; a query's doubt and round trip stay far below a day,
+// so a day is plenty.
+constexpr std::int64_t MaxOffsetMicros = 200LL * 366 * 86400 * 1000000;
+constexpr std::int64_t MaxDurationMicros = 86400LL * 1000000;
+constexpr int MaxQueries = 1000;
+
+constexpr const char* ByUser = "user";
+constexpr const char* ByDaily = "daily";
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    return Statement(s);
+}
+
+// At most the limit, cut before a character rather than inside one.
+std::string bounded(const std::string& text) {
+    if (text.size() <= SettingRecordTextLimit) {
+        return text;
+    }
+    std::size_t end = SettingRecordTextLimit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+void bindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+bool integerAt(sqlite3_stmt* s, int column, std::int64_t low, std::int64_t high,
+               std::int64_t& value) {
+    if (sqlite3_column_type(s, column) != SQLITE_INTEGER) {
+        return false;
+    }
+    value = sqlite3_column_int64(s, column);
+    return value >= low && value <= high;
+}
+
+bool textAt(sqlite3_stmt* s, int column, std::string& value) {
+    if (sqlite3_column_type(s, column) != SQLITE_TEXT) {
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    const int size = sqlite3_column_bytes(s, column);
+    value = bounded(std::string(text != nullptr ? text : "", static_cast<std::size_t>(size)));
+    return true;
+}
+
+bool recordAt(sqlite3_stmt* s, SettingRecord& r) {
+    std::int64_t queries = 0;
+    std::string by;
+    if (!integerAt(s, 0, 0, INT64_MAX, r.atMicros) || !ClockCanHold(r.atMicros) ||
+        !textAt(s, 1, r.server) || !textAt(s, 2, r.address) ||
+        !integerAt(s, 3, -MaxOffsetMicros, MaxOffsetMicros, r.offsetMicros) ||
+        !integerAt(s, 4, 0, MaxDurationMicros, r.uncertaintyMicros) ||
+        !integerAt(s, 5, 0, MaxDurationMicros, r.roundTripMicros) ||
+        !integerAt(s, 6, 1, MaxQueries, queries) || !textAt(s, 7, by)) {
+        return false;
+    }
+    r.queries = static_cast<int>(queries);
+    if (by == ByUser) {
+        r.by = SettingRecord::By::User;
+    } else if (by == ByDaily) {
+        r.by = SettingRecord::By::Daily;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool tableExists(sqlite3* db) {
+    Statement s = prepare(db, "SELECT 1 FROM sqlite_schema"
+                              " WHERE type = 'table' AND name = 'setting_history'");
+    return s && sqlite3_step(s.get()) == SQLITE_ROW;
+}
+
+} // namespace
+
+int AppendSettingRow(sqlite3* db, const SettingRecord& record, int keep) {
+    int rc = sqlite3_exec(db, CreateTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    Statement insert = prepare(db, "INSERT INTO setting_history(at_utc_us, server, address,"
+                                   " offset_us, uncertainty_us, round_trip_us, queries, set_by)"
+                                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (!insert) {
+        return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+    }
+    sqlite3_bind_int64(insert.get(), 1, record.atMicros);
+    bindText(insert.get(), 2, bounded(record.server));
+    bindText(insert.get(), 3, bounded(record.address));
+    sqlite3_bind_int64(insert.get(), 4, record.offsetMicros);
+    sqlite3_bind_int64(insert.get(), 5, record.uncertaintyMicros);
+    sqlite3_bind_int64(insert.get(), 6, record.roundTripMicros);
+    sqlite3_bind_int(insert.get(), 7, record.queries);
+    sqlite3_bind_text(insert.get(), 8, record.by == SettingRecord::By::Daily ? ByDaily : ByUser, -1,
+                      SQLITE_STATIC);
+    rc = sqlite3_step(insert.get());
+    if (rc != SQLITE_DONE) {
+        return rc;
+    }
+    Statement trim = prepare(db, "DELETE FROM setting_history WHERE id <= (SELECT id FROM"
+                                 " setting_history ORDER BY id DESC LIMIT 1 OFFSET ?1)");
+    if (!trim) {
+        return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+    }
+    sqlite3_bind_int(trim.get(), 1, keep);
+    rc = sqlite3_step(trim.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::vector<SettingRecord> ReadSettingRows(sqlite3* db) {
+    std::vector<SettingRecord> records;
+    if (!tableExists(db)) {
+        return records;
+    }
+    // The newest first, so a file grown past the limit by other hands still
+    // gives at most the limit; then put in order.
+    Statement s = prepare(db, "SELECT at_utc_us, server, address, offset_us, uncertainty_us,"
+                              " round_trip_us, queries, set_by FROM (SELECT * FROM setting_history"
+                              " ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    if (!s) {
+        return records;
+    }
+    sqlite3_bind_int(s.get(), 1, SettingHistoryLimit);
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        SettingRecord r;
+        if (recordAt(s.get(), r)) {
+            records.push_back(std::move(r));
+        }
+    }
+    return records;
+}
+
+} // namespace horavane
