@@ -2,6 +2,8 @@
 // platform services, the main window, the message loop.
 
 #include "main/form_main.h"
+#include "main/query_command.h"
+#include "net/server_turns.h"
 #include "main/start_options.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
@@ -119,6 +121,9 @@ std::string ProgramPath() {
 
 int main(int argc, char** argv) {
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
+    if (options.action == StartOptions::Action::Query) {
+        return QueryCommand(argc, argv, options); // no window, no display
+    }
     if (options.action != StartOptions::Action::Run) {
         std::FILE* out = options.action == StartOptions::Action::Error ? stderr : stdout;
         std::fputs(options.output.toLocal8Bit().constData(), out);
@@ -215,7 +220,10 @@ int main(int argc, char** argv) {
                                     firstDailyTickMs(),
                                     {},
                                     &dailyClock,
-                                    trayWaitMs()});
+                                    trayWaitMs(),
+                                    4000,
+                                    5,
+                                    ServerTurns::DefaultFolder()});
         instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
             if (request == "show") {
                 application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });

@@ -1,12 +1,17 @@
 // How close the program sets the clock, against a loopback server that tells
-// the true time (the machine's time less 123.456 s) with an emulated delay
-// each way: the window's own set-time code on the simulated clock, never the
-// machine's. Prints the largest |error| of one query and of 3 and 5 timed
-// queries for each delay, over the server's phases 0.1 to 0.9.
-//   bench_accuracy [rounds per phase, 1 if left out]
+// the true time (the machine's time less 123.456 s) and emulates the network
+// in itself: each connection waits f before it stamps and b after, as the
+// delay model draws them. The window's own set-time code runs, on a clock
+// that records each write against the truth and never touches the machine's
+// clock, with the 4 s turn between two queries to one server shortened.
+// For each model, `runs` settings of one query ("Set The Time") and as many
+// refinements (the daily setting's), each first asked at a random phase of
+// the server's second; it prints the largest and the 99th-percentile |error|
+// of both, how often the truth lay inside the stated uncertainty, and how
+// many queries the refinement asked.
+//   bench_accuracy [runs per model, 200 if left out] [model name part]
 
 #include "main/form_main.h"
-#include "platform/clock/simulated_clock.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/ui/application.h"
 #include "support/fake_resolver.h"
@@ -21,13 +26,86 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace horavane;
+using namespace std::chrono_literals;
+using Delays = TruthDaytimeServer::Delays;
 
 namespace {
 
 constexpr std::int64_t Shift = -123456000;
+// The turn between two queries to one server, shortened from 4 s.
+constexpr int TurnMs = 100;
+
+struct Model {
+    const char* name;
+    // The delays of the n-th query of a setting (from 1).
+    std::function<Delays(int query, std::mt19937_64& random)> delays;
+};
+
+std::chrono::microseconds ms(double milliseconds) {
+    return std::chrono::microseconds(static_cast<std::int64_t>(milliseconds * 1000));
+}
+
+Delays each(double f, double b) {
+    return {ms(f), ms(b), {}};
+}
+
+double uniform(std::mt19937_64& random, double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+}
+
+const Model Models[] = {
+    {"symmetric 0 ms",
+     [](int, std::mt19937_64&) {
+         return each(0, 0);
+     }},
+    {"symmetric 50 ms",
+     [](int, std::mt19937_64&) {
+         return each(50, 50);
+     }},
+    {"symmetric 150 ms",
+     [](int, std::mt19937_64&) {
+         return each(150, 150);
+     }},
+    {"100 +/- 40 ms each way",
+     [](int, std::mt19937_64& r) {
+         return each(uniform(r, 60, 140), uniform(r, 60, 140));
+     }},
+    {"100 +/- 40 ms, 10% 300 ms late",
+     [](int, std::mt19937_64& r) {
+         Delays d = each(uniform(r, 60, 140), uniform(r, 60, 140));
+         if (uniform(r, 0, 1) < 0.1) {
+             d.after += 300ms;
+         }
+         return d;
+     }},
+    {"uneven f 20 / b 180 ms",
+     [](int, std::mt19937_64&) {
+         return each(20, 180);
+     }},
+    {"20 ms, 2nd reply f 20 / b 280 ms",
+     [](int query, std::mt19937_64&) {
+         return query == 2 ? each(20, 280) : each(20, 20);
+     }},
+};
+
+struct Figures {
+    std::vector<double> errors; // |error|, ms
+    int inside = 0;             // settings with the truth inside the stated uncertainty
+    int queries = 0;
+    int mostQueries = 0;
+
+    double largest() const { return errors.empty() ? 0 : errors.back(); }
+    double percentile99() const {
+        return errors.empty() ? 0 : errors[static_cast<std::size_t>(errors.size() * 99 / 100)];
+    }
+};
 
 } // namespace
 
@@ -35,13 +113,16 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HORAVANE_CLOCK", "simulated");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const std::string only = argc > 2 ? argv[2] : "";
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
 
     FakeDialogs dialogs;
     TApplication application(dialogs);
-    SimulatedClock clock; // runs with the machine's clock, never writes it
+    // Records each write against the truth; the machine's clock is never
+    // touched.
+    TruthClock clock(Shift, Shift);
     SteadyClock monotonic;
     FakeResolver resolver;
     FakeUrlOpener urlOpener;
@@ -49,8 +130,7 @@ int main(int argc, char** argv) {
                       home.path().toStdString() + "/autostart");
     FakeTrayShell tray;
 
-    // One window for the whole run (its end would end the event loops); its
-    // pause between two queries to one server is shortened to 300 ms.
+    // One window for the whole run (its end would end the event loops).
     TFormMain form(Services{application,
                             dialogs,
                             clock,
@@ -65,52 +145,69 @@ int main(int argc, char** argv) {
                             {},
                             nullptr,
                             30000,
-                            300});
+                            TurnMs,
+                            5,
+                            {}});
     form.Edit1->setText(QStringLiteral("127.0.0.1"));
     form.Edit4->setText(QStringLiteral("5"));
     form.ComboBox1->setCurrentIndex(1);
 
-    const double phases[] = {0.1, 0.3, 0.5, 0.7, 0.9};
-    const int delays[] = {0, 50, 150};
-    const int plans[] = {1, 3, 5};
-    std::printf("delay  queries  max |error| ms  (phases 0.1 0.3 0.5 0.7 0.9, %d round%s each)\n",
-                rounds, rounds == 1 ? "" : "s");
-    for (const int delay : delays) {
-        TruthDaytimeServer server(Shift, std::chrono::milliseconds(delay));
-        for (const int queries : plans) {
-            form.Edit2->setText(QString::number(server.port()));
-            double worst = 0;
-            std::printf("%3d ms  %7d ", delay, queries);
-            for (const double phase : phases) {
-                double phaseWorst = 0;
-                for (int round = 0; round < rounds; ++round) {
-                    // The server's turn comes first (the window waits for it),
-                    // then the first query is stamped at this phase of the
-                    // server's second.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-                    double start = phase - delay / 1000.0;
-                    if (start < 0) {
-                        start += 1;
-                    }
-                    server.waitForPhase(start);
-                    const std::size_t before = dialogs.shown.size();
-                    application.Guard(
-                        [&] { form.setTheTime(SettingInProgress::Origin::User, queries); });
-                    if (dialogs.shown.size() != before) {
-                        std::fprintf(stderr, "failed: %s\n",
-                                     dialogs.shown.back().text.toStdString().c_str());
-                        return 1;
-                    }
-                    const double error =
-                        static_cast<double>(clock.NowMicros() - server.truthMicros()) / 1000.0;
-                    phaseWorst = std::max(phaseWorst, error < 0 ? -error : error);
-                }
-                std::printf(" %7.1f", phaseWorst);
-                std::fflush(stdout);
-                worst = std::max(worst, phaseWorst);
-            }
-            std::printf("   max %7.1f\n", worst);
+    std::mt19937_64 random(20261218);
+    std::printf("%d runs per model; |error| in ms: largest / 99th percentile; truth inside the "
+                "stated uncertainty\n",
+                runs);
+    std::printf("%-34s %-26s %-26s %s\n", "model", "one query", "refinement", "queries");
+    for (const Model& model : Models) {
+        if (!only.empty() && std::string(model.name).find(only) == std::string::npos) {
+            continue;
         }
+        Figures one;
+        Figures refined;
+        for (int run = 0; run < runs; ++run) {
+            for (const int planned : {1, 5}) {
+                Figures& figures = planned == 1 ? one : refined;
+                // A server of its own for each setting: it stops by itself
+                // after two minutes.
+                TruthDaytimeServer server(Shift, 0ms);
+                // Drawn on the server's thread, from a generator of its own.
+                server.script([&model, draws = std::mt19937_64(random())](int query) mutable {
+                    return model.delays(query, draws);
+                });
+                form.Edit2->setText(QString::number(server.port()));
+                // The server's turn first (the window would wait for it), then
+                // the first query at a random phase of the server's second.
+                std::this_thread::sleep_for(std::chrono::milliseconds(TurnMs + 10));
+                server.waitForPhase(uniform(random, 0, 1));
+                const std::size_t shown = dialogs.shown.size();
+                const std::size_t written = clock.errors.size();
+                application.Guard(
+                    [&] { form.setTheTime(SettingInProgress::Origin::User, planned); });
+                if (dialogs.shown.size() != shown || clock.errors.size() != written + 1) {
+                    std::fprintf(stderr, "%s: the setting failed: %s\n", model.name,
+                                 dialogs.shown.size() != shown
+                                     ? dialogs.shown.back().text.toStdString().c_str()
+                                     : "no write");
+                    return 1;
+                }
+                const std::int64_t error = clock.errors.back();
+                const std::int64_t size = error < 0 ? -error : error;
+                figures.errors.push_back(static_cast<double>(size) / 1000.0);
+                figures.inside += size <= form.lastSetting().uncertainty ? 1 : 0;
+                figures.queries += server.accepted();
+                figures.mostQueries = std::max(figures.mostQueries, server.accepted());
+            }
+        }
+        std::sort(one.errors.begin(), one.errors.end());
+        std::sort(refined.errors.begin(), refined.errors.end());
+        char oneText[64];
+        char refinedText[64];
+        std::snprintf(oneText, sizeof oneText, "%6.1f / %6.1f, %5.1f%%", one.largest(),
+                      one.percentile99(), 100.0 * one.inside / runs);
+        std::snprintf(refinedText, sizeof refinedText, "%6.1f / %6.1f, %5.1f%%", refined.largest(),
+                      refined.percentile99(), 100.0 * refined.inside / runs);
+        std::printf("%-34s %-26s %-26s %.2f mean, %d most\n", model.name, oneText, refinedText,
+                    static_cast<double>(refined.queries) / runs, refined.mostQueries);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SimulatedClock clock;
+    SimulatedClock clock(home.path().toStdString() + "/simulated-clock");
     HurriedClock monotonic;
     CountedDialogs dialogs;
     TApplication application(dialogs);

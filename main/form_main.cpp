@@ -38,7 +38,8 @@ namespace horavane {
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)),
-      m_turns(m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs)) {
+      m_turns(m_services.monotonic, std::chrono::milliseconds(m_services.serverQueryIntervalMs),
+              m_services.serverTurnsFolder) {
     // The session may end while the window is still being made, or while
     // a box of its start-up is open: from here on that runs the shut-down
     // sequence.

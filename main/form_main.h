@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -143,10 +144,22 @@ public:
     void Image4Click();
     // Time setting.
     void Button2Click();
-    // Sets the clock from up to `queries` replies of the server (the daily
-    // setting refines its estimate with several; a click asks once).
-    // Returns whether it wrote the clock.
+    // Sets the clock from `queries` replies of the server (the daily
+    // setting refines its estimate with several, a few more where replies
+    // are set aside or the path jitters; a click asks once). Returns whether
+    // it wrote the clock.
     bool setTheTime(SettingInProgress::Origin origin, int queries);
+    // What the last setting that wrote the clock knew (diagnostics, tests,
+    // the accuracy benchmark).
+    struct LastSetting {
+        int replies = 0;
+        int setAside = 0;
+        // The server's time less the clock's before the write, and how far
+        // the written instant may be off, in microseconds.
+        std::int64_t offset = 0;
+        std::int64_t uncertainty = 0;
+    };
+    const LastSetting& lastSetting() const { return m_lastSetting; }
     // Suspending automatic setting or choosing "Only when asked" stops a
     // daily setting in progress before it writes anything.
     void cancelDailySetting();
@@ -251,7 +264,7 @@ private:
     // showing `status` (given the whole seconds left) in the status bar.
     WaitEnd waitUntil(std::chrono::steady_clock::time_point moment,
                       const std::function<QString(long long secondsLeft)>& status);
-    void reportClockOffset(std::int64_t offBy);
+    void reportClockOffset(std::int64_t offBy, std::int64_t uncertainty);
     void showHistoryRecords();
     void refreshVisibleHistory();
     // Instants as the window tells them: in the chosen zone once one is
@@ -354,9 +367,10 @@ private:
     QTimer* m_notificationAreaWait = nullptr;
     // The wait for a server's turn, while one runs.
     QEventLoop* m_waitLoop = nullptr;
-    // When each server (by host name and by address) may be asked next; the
-    // client records every query's end there.
+    // When each server (by host name and by address) may be asked next, for
+    // this copy and every other; the client records every query's end there.
     ServerTurns m_turns;
+    LastSetting m_lastSetting;
 };
 
 } // namespace horavane

@@ -2,9 +2,9 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
-#include "main/phase_estimate.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
+#include "main/server_time_estimate.h"
 #include "main/setting_log.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace horavane {
 
@@ -157,14 +158,14 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     client->Host = Edit1->text().toStdString();
     client->Port = StrToInt(Edit2->text().toStdString());
 
-    const std::string host = QString::fromStdString(client->Host).toLower().toStdString();
+    const std::string host = client->Host;
 
     // One query: its reply read once and checked, its moments on the
-    // monotonic clock. Every failure is raised; nothing is kept of a query
-    // that did not end well.
-    ServerTime set;
-    QueryTiming timing;
-    std::int64_t lead = 0; // from a query's start to the server's stamp
+    // monotonic clock, added to what the replies tell together. Every
+    // failure is raised; nothing is kept of a query that did not end well.
+    ServerTimeEstimate estimate;
+    std::vector<ServerTime> shown;   // each reply's time, as the window shows it
+    std::vector<std::int64_t> trips; // each reply's round trip
     const auto ask = [&]() -> WaitEnd {
         std::string reply;
         WaitEnd fetched = WaitEnd::Abandoned;
@@ -189,11 +190,12 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         // changes.
         QueryTiming t;
         t.replySecond = ReplyInstantMicros(sent);
+        t.startedAt = micros(started);
         t.connectedAt = micros(client->ConnectedAt());
         t.arrivedAt = micros(client->ReplyArrivedAt());
-        set = converted;
-        timing = t;
-        lead = PhaseEstimate::stampedAt(t) - micros(started);
+        shown.push_back(converted);
+        trips.push_back(t.arrivedAt - t.connectedAt);
+        estimate.add(t);
         ++replies;
         return WaitEnd::Done;
     };
@@ -215,16 +217,21 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     if (!goOn(ask())) {
         return endCancelled();
     }
-    PhaseEstimate estimate;
-    estimate.add(timing);
-    // The daily setting asks again, each query timed to halve what is still
-    // unknown about the server's second.
-    for (int query = 2; query <= queries && setting.refining(); ++query) {
+    // The daily setting asks again, each query timed so that the server's
+    // next second begins in the middle of what is still unknown. A reply
+    // set aside is asked again, and a path that jitters gets a few more
+    // replies: at most seven in all, each at its server's turn.
+    while (setting.refining() && estimate.wantsAnother(queries)) {
+        const int query = estimate.replies() + 1;
         const SteadyPoint earliest = m_turns.NameTurn(host);
-        const SteadyPoint start = steadyAt(estimate.nextStart(micros(earliest), lead));
+        const SteadyPoint start =
+            steadyAt(estimate.nextStart(micros(earliest), estimate.typicalLead()));
         const QString status =
-            QStringLiteral("Refining the time, %1 of %2").arg(query).arg(queries);
-        const WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
+            QStringLiteral("Refining the time, %1 of %2").arg(query).arg(std::max(queries, query));
+        WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
+        if (waited == WaitEnd::Done && setting.refining()) {
+            waited = waitForServersTurn(host); // another copy may have asked it meanwhile
+        }
         if (!setting.refining()) {
             break; // taken over or cancelled: decided below
         }
@@ -241,7 +248,6 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         } catch (const Exception&) {
             break; // the best estimate so far stands
         }
-        estimate.add(timing);
     }
     // The user's current choice decides, whatever the setting was told: a
     // daily setting writes only while the daily mode is chosen and automatic
@@ -259,6 +265,16 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     // stores.
     const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
+    // The window shows the latest reply the estimate kept, and the history
+    // keeps its round trip.
+    std::size_t latest = shown.size() - 1;
+    for (int n = estimate.replies() - 1; n >= 0; --n) {
+        if (!estimate.isSetAside(n)) {
+            latest = static_cast<std::size_t>(n);
+            break;
+        }
+    }
+    const ServerTime set = shown[latest];
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
@@ -270,12 +286,12 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
         return false;
     }
 
+    m_lastSetting = {estimate.replies(), estimate.setAside(), offBy, estimate.uncertainty()};
     ShowTime();
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
-    reportClockOffset(offBy);
-    recordSetting(instant, offBy, estimate.doubt(), timing.arrivedAt - timing.connectedAt,
-                  estimate.replies());
+    reportClockOffset(offBy, estimate.uncertainty());
+    recordSetting(instant, offBy, estimate.uncertainty(), trips[latest], estimate.replies());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
@@ -325,9 +341,10 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
     return m_shuttingDown ? WaitEnd::Abandoned : WaitEnd::Done;
 }
 
-void TFormMain::reportClockOffset(std::int64_t offBy) {
+void TFormMain::reportClockOffset(std::int64_t offBy, std::int64_t uncertainty) {
     LogClockSet(offBy);
-    const QString text = QString::fromStdString(ClockOffsetText(offBy));
+    // Said only as far as the replies prove it.
+    const QString text = QString::fromStdString(ClockOffsetText(offBy, uncertainty));
     Label4->setToolTip(PlainToolTip(text));
     // Only an offset above 2 s is worth a message of its own.
     const std::int64_t tenths = ClockOffsetTenths(offBy);

@@ -51,6 +51,10 @@ struct Services {
     // How many replies the daily setting asks for: 5 but in tests about the
     // scheduler alone.
     int dailyQueries = 5;
+    // Where the turn of each server is kept for every copy of the program
+    // (the user's runtime folder); empty keeps it in this copy alone, as the
+    // tests and benchmarks do.
+    std::string serverTurnsFolder = {};
 };
 
 } // namespace horavane

@@ -1,5 +1,7 @@
 #include "main/start_options.h"
 
+#include "platform/int_text.h"
+
 #include <QCommandLineParser>
 
 namespace horavane {
@@ -9,6 +11,7 @@ namespace {
 QString usage() {
     return QStringLiteral(
         "Usage: horavane [option]\n"
+        "       horavane --query [--port N] [HOST]\n"
         "Sets the computer's clock from a time server that speaks the daytime protocol\n"
         "(RFC 867, NIST reply layout).\n"
         "\n"
@@ -17,6 +20,11 @@ QString usage() {
         "  --version    Show the version and exit.\n"
         "  -HITHERE     Start hidden in the notification area, in the daily mode (the\n"
         "               logon start entry passes it).\n"
+        "  --query      Ask the time server once and print how far this clock is from\n"
+        "               it, then exit; sets nothing and shows no window. HOST and the\n"
+        "               port default to the stored settings, else time.nist.gov and 13.\n"
+        "               A server is asked at most once every 4 seconds, by all copies.\n"
+        "  --port N     The port --query asks (1 to 65535).\n"
         "\n"
         "Qt's own options, such as -platform and -style, are accepted too.\n"
         "Set HORAVANE_CLOCK=simulated to try the program without touching the clock.\n");
@@ -65,15 +73,77 @@ QString offending(const QCommandLineParser& parser, const QStringList& arguments
     return arguments.value(1);
 }
 
-// An empty parameter carries nothing: `horavane ""` is a start without
-// parameters, as a launcher passes when its field is left blank.
-bool anyWord(const QStringList& positional) {
+// A user's text in a complaint, control characters shown as escapes.
+QString visible(const QString& text) {
+    return QString::fromStdString(VisibleText(text.toStdString()));
+}
+
+StartOptions refused(const QString& complaint) {
+    StartOptions result;
+    result.action = StartOptions::Action::Error;
+    result.exitCode = 2;
+    result.output = QStringLiteral("horavane: %1\n%2").arg(complaint, usage());
+    return result;
+}
+
+// The words that are not options. An empty parameter carries nothing:
+// `horavane ""` is a start without parameters, as a launcher passes when
+// its field is left blank.
+QStringList words(const QStringList& positional) {
+    QStringList list;
     for (const QString& a : positional) {
         if (!a.isEmpty()) {
-            return true;
+            list << a;
         }
     }
-    return false;
+    return list;
+}
+
+// A host name as a resolver takes it: at most 253 characters, none of them
+// blank or a control character.
+bool plausibleHost(const QString& host) {
+    if (host.size() > 253) {
+        return false;
+    }
+    for (const QChar c : host) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StartOptions queryOptions(const QCommandLineParser& parser, bool hidden, const QStringList& ports) {
+    if (hidden) {
+        return refused(QStringLiteral("--query shows no window; it cannot start hidden"));
+    }
+    const QStringList hosts = words(parser.positionalArguments());
+    if (hosts.size() > 1) {
+        return refused(
+            QStringLiteral("--query asks one server, not '%1'").arg(visible(hosts.join(' '))));
+    }
+    StartOptions result;
+    result.action = StartOptions::Action::Query;
+    if (!hosts.isEmpty()) {
+        if (!plausibleHost(hosts.first())) {
+            return refused(QStringLiteral("'%1' is not a host name").arg(visible(hosts.first())));
+        }
+        result.queryHost = hosts.first();
+    }
+    if (!ports.isEmpty()) {
+        const QString& text = ports.last();
+        bool ok = text.size() <= 5;
+        for (const QChar c : text) {
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }
+        const int value = ok && !text.isEmpty() ? text.toInt() : 0;
+        if (value < 1 || value > 65535) {
+            return refused(QStringLiteral("the port must be a number from 1 to 65535, not '%1'")
+                               .arg(visible(text)));
+        }
+        result.queryPort = value;
+    }
+    return result;
 }
 
 } // namespace
@@ -85,9 +155,13 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption hidden(QString::fromLatin1(HiddenStartOption + 1));
+    const QCommandLineOption query(QStringLiteral("query"));
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(hidden);
+    parser.addOption(query);
+    parser.addOption(port);
     for (const QtOption& o : QtOptions) {
         QCommandLineOption option(QString::fromLatin1(o.name));
         if (o.takesValue) {
@@ -98,7 +172,23 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
 
     StartOptions result;
     const bool parsed = parser.parse(arguments);
-    if (!parsed || anyWord(parser.positionalArguments())) {
+    const bool querying =
+        parsed && parser.isSet(query) && !parser.isSet(help) && !parser.isSet(version);
+    if (querying) {
+        return queryOptions(parser, parser.isSet(hidden), parser.values(port));
+    }
+    if (parsed && parser.isSet(port) && !parser.isSet(help) && !parser.isSet(version)) {
+        return refused(QStringLiteral("--port is for --query only"));
+    }
+    if (!parsed && parser.unknownOptionNames().isEmpty()) {
+        // An option without its value.
+        QString why = parser.errorText();
+        if (why.endsWith(QLatin1Char('.'))) {
+            why.chop(1);
+        }
+        return refused(visible(why));
+    }
+    if (!parsed || !words(parser.positionalArguments()).isEmpty()) {
         result.action = StartOptions::Action::Error;
         result.exitCode = 2;
         result.output = QStringLiteral("horavane: unknown option '%1'\n%2")

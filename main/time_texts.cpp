@@ -31,6 +31,35 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Below this uncertainty an offset is told to a tenth of a second.
+constexpr std::int64_t TenthsBelow = 50000;
+
+// "0.4", "12.3": tenths of a second, not negative.
+std::string tenthsText(std::int64_t tenths) {
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// An uncertainty to the nearest tenth of a second, at least one tenth.
+std::int64_t boundTenths(std::int64_t uncertaintyMicros) {
+    const std::int64_t tenths = (uncertaintyMicros + 50000) / 100000;
+    return tenths < 1 ? 1 : tenths;
+}
+
+// The offset is the server's time less the clock's: a clock behind is slow.
+const char* slowOrFast(std::int64_t offsetMicros) {
+    return offsetMicros > 0 ? "slow" : "fast";
+}
+
+// To a tenth of a second, for a setting that knows that much.
+std::string offsetInTenths(std::int64_t offsetMicros) {
+    const std::int64_t tenths = ClockOffsetTenths(offsetMicros);
+    if (tenths == 0) {
+        return "The clock was right to a tenth of a second";
+    }
+    return "The clock was " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
+           slowOrFast(offsetMicros) + " before this setting";
+}
+
 } // namespace
 
 std::string ClockText(const LocalTime& t) {
@@ -71,19 +100,32 @@ std::int64_t ClockOffsetTenths(std::int64_t offsetMicros) {
     return (offsetMicros + half) / 100000;
 }
 
-std::string ClockOffsetText(std::int64_t offsetMicros) {
+std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyMicros) {
+    if (uncertaintyMicros < TenthsBelow) {
+        return offsetInTenths(offsetMicros);
+    }
+    const std::int64_t size = offsetMicros < 0 ? -offsetMicros : offsetMicros;
+    if (size <= uncertaintyMicros) {
+        const std::int64_t bound = boundTenths(uncertaintyMicros);
+        const std::string within =
+            bound == 5 ? std::string("half a second") : tenthsText(bound) + " s";
+        return "The clock was right to within " + within;
+    }
+    const std::int64_t seconds = (size + 500000) / 1000000;
+    const std::string amount = seconds == 0 ? std::string("less than a second")
+                                            : "about " + std::to_string(seconds) + " s";
+    return "The clock was " + amount + " " + slowOrFast(offsetMicros) + " before this setting";
+}
+
+std::string QueryResultText(const std::string& host, std::int64_t offsetMicros,
+                            std::int64_t uncertaintyMicros) {
+    const std::string known = tenthsText(boundTenths(uncertaintyMicros)) + " s";
     const std::int64_t tenths = ClockOffsetTenths(offsetMicros);
     if (tenths == 0) {
-        return "The clock was right to a tenth of a second";
+        return host + ": this clock agrees with the server to within " + known;
     }
-    const std::int64_t size = tenths > 0 ? tenths : -tenths;
-    std::string text("The clock was ");
-    text.append(std::to_string(size / 10))
-        .append(".")
-        .append(std::to_string(size % 10))
-        .append(tenths > 0 ? " s slow" : " s fast")
-        .append(" before this setting");
-    return text;
+    return host + ": this clock is " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
+           slowOrFast(offsetMicros) + ", known to within " + known;
 }
 
 } // namespace horavane

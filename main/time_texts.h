@@ -28,12 +28,24 @@ std::string TodayDayMark(const LocalTime& time);
 // the never-set text or holds no such date.
 std::string LastSetDayMark(const std::string& lastSet);
 
-// How far the clock was from the server's time before a setting, to a
-// tenth of a second: "The clock was 0.4 s slow before this setting",
-// "... fast ...", or "The clock was right to a tenth of a second".
-// `offsetMicros` is the server's time less the clock's.
-std::string ClockOffsetText(std::int64_t offsetMicros);
+// How far the clock was from the server's time before a setting, said only
+// as far as the setting's uncertainty allows. `offsetMicros` is the
+// server's time less the clock's, `uncertaintyMicros` how far that may be
+// off. Below 0.05 s of uncertainty, to a tenth: "The clock was 0.4 s slow
+// before this setting", "... fast ...", "The clock was right to a tenth of a
+// second". Otherwise an offset inside the uncertainty is "The clock was
+// right to within half a second" (or "... within 0.2 s"), and a larger one
+// is told in whole seconds: "The clock was about 3 s fast before this
+// setting" ("less than a second" below one).
+std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyMicros);
 // The offset in tenths of a second, rounded to the nearest.
 std::int64_t ClockOffsetTenths(std::int64_t offsetMicros);
+
+// The line `horavane --query` prints: "time.nist.gov: this clock is 0.4 s
+// slow, known to within 0.5 s", or "time.nist.gov: this clock agrees with
+// the server to within 0.5 s" when the offset is below a twentieth of a
+// second. `host` is shown as given.
+std::string QueryResultText(const std::string& host, std::int64_t offsetMicros,
+                            std::int64_t uncertaintyMicros);
 
 } // namespace horavane

@@ -1,15 +1,106 @@
 #include "net/server_turns.h"
 
+#include "platform/runtime_folder.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace horavane {
 
-ServerTurns::ServerTurns(MonotonicClock& clock, std::chrono::milliseconds interval)
-    : m_clock(clock), m_interval(interval) {}
+namespace {
+
+using std::chrono::microseconds;
+
+std::int64_t micros(ServerTurns::Moment t) {
+    return std::chrono::duration_cast<microseconds>(t.time_since_epoch()).count();
+}
+
+ServerTurns::Moment momentAt(std::int64_t us) {
+    return ServerTurns::Moment(
+        std::chrono::duration_cast<ServerTurns::Moment::duration>(microseconds(us)));
+}
+
+bool readable(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+}
+
+// A stamp held open and locked for one read, or one read and write.
+class LockedStamp {
+public:
+    LockedStamp(const std::string& path, bool write) {
+        m_fd = write ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (m_fd < 0) {
+            m_error = errno;
+        } else if (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0) {
+            m_error = errno;
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~LockedStamp() {
+        if (m_fd >= 0) {
+            ::close(m_fd); // releases the lock
+        }
+    }
+    LockedStamp(const LockedStamp&) = delete;
+    LockedStamp& operator=(const LockedStamp&) = delete;
+
+    bool open() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+
+    // The moment it holds: up to 18 digits and a line feed. False for none
+    // (a new file, or one that is not ours).
+    bool read(std::int64_t& us) const {
+        char text[32] = {};
+        const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
+        if (n <= 0) {
+            return false;
+        }
+        std::int64_t value = 0;
+        ssize_t i = 0;
+        for (; i < n && i < 18 && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        if (i == 0 || i == n || text[i] != '\n') {
+            return false;
+        }
+        us = value;
+        return true;
+    }
+    bool write(std::int64_t us) {
+        const std::string line = std::to_string(us) + "\n";
+        if (::ftruncate(m_fd, 0) != 0 ||
+            ::pwrite(m_fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace
+
+ServerTurns::ServerTurns(MonotonicClock& clock, std::chrono::milliseconds interval,
+                         std::string folder)
+    : m_clock(clock), m_interval(interval), m_folder(std::move(folder)) {}
+
+std::string ServerTurns::DefaultFolder() {
+    return RuntimeFolder();
+}
 
 std::string ServerTurns::NameKey(const std::string& host) {
     std::string key = host;
@@ -21,26 +112,150 @@ std::string ServerTurns::NameKey(const std::string& host) {
     return key;
 }
 
+std::string ServerTurns::stampPath(const std::string& host) const {
+    return pathFor(NamePrefix, NameKey(host));
+}
+
+std::string ServerTurns::stampPath(const HostAddress& address) const {
+    return pathFor(AddressPrefix, address.text());
+}
+
+std::string ServerTurns::pathFor(const char* prefix, const std::string& key) const {
+    bool plain = !key.empty() && key.size() <= 200;
+    for (const char c : key) {
+        plain = plain && readable(c);
+    }
+    if (plain) {
+        return m_folder + "/" + prefix + key;
+    }
+    // Any other name by a hash of its bytes (FNV-1a): no slash, no control
+    // character and no length the file system refuses reaches the path.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return m_folder + "/" + prefix + hex;
+}
+
+const char* ServerTurns::prefixOf(const std::map<std::string, Moment>& ended) const {
+    return &ended == &m_names ? NamePrefix : AddressPrefix;
+}
+
 ServerTurns::Moment ServerTurns::turnAfter(const std::map<std::string, Moment>& ended,
                                            const std::string& key) const {
     const auto it = ended.find(key);
     return it == ended.end() ? Moment{} : it->second + m_interval;
 }
 
+ServerTurns::Moment ServerTurns::turnOf(const std::map<std::string, Moment>& ended,
+                                        const std::string& key) const {
+    Moment turn = turnAfter(ended, key);
+    if (m_folder.empty()) {
+        return turn;
+    }
+    const std::string path = pathFor(prefixOf(ended), key);
+    const LockedStamp stamp(path, false);
+    std::int64_t us = 0;
+    if (!stamp.open()) {
+        if (stamp.error() != ENOENT) {
+            m_problem = "cannot read " + path + ": " + std::strerror(stamp.error());
+        }
+        return turn;
+    }
+    if (stamp.read(us)) {
+        // A stamp from before a restart of the machine's monotonic clock may
+        // lie far ahead: no turn is more than one interval away. (Compared
+        // in microseconds: a moment that far ahead would not fit the clock's
+        // own unit.)
+        turn = std::max(turn, momentAt(std::min(us, micros(m_clock.now() + m_interval))));
+    }
+    return turn;
+}
+
+ServerTurns::Moment ServerTurns::claim(const std::map<std::string, Moment>& ended,
+                                       const std::string& key, Moment waited) {
+    const Moment now = m_clock.now();
+    const Moment by = std::max(now, waited);
+    Moment turn = turnAfter(ended, key);
+    if (m_folder.empty()) {
+        return turn <= by ? now : turn;
+    }
+    const std::string path = pathFor(prefixOf(ended), key);
+    LockedStamp stamp(path, true);
+    if (!stamp.open()) {
+        m_problem = "cannot use " + path + ": " + std::strerror(stamp.error());
+        return turn <= by ? now : turn;
+    }
+    std::int64_t us = 0;
+    if (stamp.read(us)) {
+        turn = std::max(turn, momentAt(std::min(us, micros(now + m_interval))));
+    }
+    if (turn > by) {
+        return turn;
+    }
+    if (!stamp.write(micros(by + m_interval))) {
+        m_problem = "cannot write " + path + ": " + std::strerror(stamp.error());
+    } else {
+        m_problem.clear();
+    }
+    return now;
+}
+
+void ServerTurns::stampAtLeast(const char* prefix, const std::string& key, Moment next) {
+    if (m_folder.empty()) {
+        return;
+    }
+    const std::string path = pathFor(prefix, key);
+    LockedStamp stamp(path, true);
+    if (!stamp.open()) {
+        m_problem = "cannot use " + path + ": " + std::strerror(stamp.error());
+        return;
+    }
+    std::int64_t us = 0;
+    std::int64_t moment = micros(next);
+    if (stamp.read(us)) {
+        moment = std::max(moment, std::min(us, micros(m_clock.now() + m_interval)));
+    }
+    if (!stamp.write(moment)) {
+        m_problem = "cannot write " + path + ": " + std::strerror(stamp.error());
+    }
+}
+
 ServerTurns::Moment ServerTurns::NameTurn(const std::string& host) const {
-    return turnAfter(m_names, NameKey(host));
+    return turnOf(m_names, NameKey(host));
 }
 
 ServerTurns::Moment ServerTurns::AddressTurn(const HostAddress& address) const {
-    return turnAfter(m_addresses, address.text());
+    return turnOf(m_addresses, address.text());
 }
 
 WaitEnd ServerTurns::WaitForName(const std::string& host) {
-    return waitUntil(NameTurn(host));
+    return waitForTurn(m_names, NameKey(host));
 }
 
 WaitEnd ServerTurns::WaitForAddress(const HostAddress& address) {
-    return waitUntil(AddressTurn(address));
+    return waitForTurn(m_addresses, address.text());
+}
+
+WaitEnd ServerTurns::waitForTurn(const std::map<std::string, Moment>& ended,
+                                 const std::string& key) {
+    // Another copy may take the turn while this one waits for it: the turn
+    // is asked for again once it has come, a bounded number of times.
+    Moment waited{};
+    for (int round = 0; round < 100; ++round) {
+        const Moment turn = claim(ended, key, waited);
+        if (turn <= std::max(m_clock.now(), waited)) {
+            return WaitEnd::Done;
+        }
+        const WaitEnd end = waitUntil(turn);
+        if (end != WaitEnd::Done) {
+            return end;
+        }
+        waited = turn;
+    }
+    return WaitEnd::Refused;
 }
 
 void ServerTurns::Ended(const std::vector<std::string>& hosts,
@@ -48,9 +263,11 @@ void ServerTurns::Ended(const std::vector<std::string>& hosts,
     const Moment now = m_clock.now();
     for (const std::string& host : hosts) {
         m_names[NameKey(host)] = now;
+        stampAtLeast(NamePrefix, NameKey(host), now + m_interval);
     }
     for (const HostAddress& address : tried) {
         m_addresses[address.text()] = now;
+        stampAtLeast(AddressPrefix, address.text(), now + m_interval);
     }
 }
 

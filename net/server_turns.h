@@ -19,6 +19,15 @@ namespace horavane {
 // server was last asked: the window waits for a name's turn before a query,
 // the daytime client for an address's turn before it connects, and the
 // client records the end of each query here.
+//
+// The turns hold for every copy of the program (a window, a script looping
+// on --query): given a folder (the user's runtime folder), each name and
+// address has a stamp there ("horavane-turn-<name>",
+// "horavane-address-turn-<address>"), holding the moment on the machine's
+// monotonic clock at which its next turn comes. A copy that
+// takes a turn moves the stamp a turn ahead at once, under a lock, so two
+// copies never start within the interval of each other; the end of a query
+// moves it a turn past the end.
 class ServerTurns {
 public:
     using Moment = std::chrono::steady_clock::time_point;
@@ -26,7 +35,12 @@ public:
     // the wait ended.
     using Wait = std::function<WaitEnd(Moment moment)>;
 
-    ServerTurns(MonotonicClock& clock, std::chrono::milliseconds interval);
+    // `folder` empty: the turns of this copy alone.
+    ServerTurns(MonotonicClock& clock, std::chrono::milliseconds interval, std::string folder = {});
+
+    // The user's runtime folder, where the stamps of every copy meet ("" when
+    // there is none).
+    static std::string DefaultFolder();
 
     MonotonicClock& clock() { return m_clock; }
     std::chrono::milliseconds interval() const { return m_interval; }
@@ -40,7 +54,8 @@ public:
     // case or the brackets around an IPv6 address.
     Moment NameTurn(const std::string& host) const;
     Moment AddressTurn(const HostAddress& address) const;
-    // Waits until that moment (at once when it has passed).
+    // Waits until that moment (at once when it has passed) and takes the
+    // turn for every copy. Refused when other copies kept taking it.
     WaitEnd WaitForName(const std::string& host);
     WaitEnd WaitForAddress(const HostAddress& address);
 
@@ -48,16 +63,39 @@ public:
     // next turn of each is one interval away.
     void Ended(const std::vector<std::string>& hosts, const std::vector<HostAddress>& tried);
 
+    // Why the last stamp could not be read or written ("" when it could):
+    // this copy then keeps the turns in its memory alone.
+    const std::string& problem() const { return m_problem; }
+    // The stamp of a name, and of an address, in the folder.
+    std::string stampPath(const std::string& host) const;
+    std::string stampPath(const HostAddress& address) const;
+
 private:
+    // Names and addresses have stamps of their own: a query takes the
+    // turn of its name and then of its address, and "127.0.0.1" may be both.
+    static constexpr const char* NamePrefix = "horavane-turn-";
+    static constexpr const char* AddressPrefix = "horavane-address-turn-";
+    std::string pathFor(const char* prefix, const std::string& key) const;
+    const char* prefixOf(const std::map<std::string, Moment>& ended) const;
     static std::string NameKey(const std::string& host);
     Moment turnAfter(const std::map<std::string, Moment>& ended, const std::string& key) const;
+    // The later of this copy's turn and the stamp's.
+    Moment turnOf(const std::map<std::string, Moment>& ended, const std::string& key) const;
+    // Takes the turn when it has come by `waited` (or now): moves the stamp
+    // a turn ahead and returns the present. Otherwise returns the turn.
+    Moment claim(const std::map<std::string, Moment>& ended, const std::string& key, Moment waited);
+    WaitEnd waitForTurn(const std::map<std::string, Moment>& ended, const std::string& key);
+    // Moves the stamp to at least `next`.
+    void stampAtLeast(const char* prefix, const std::string& key, Moment next);
     WaitEnd waitUntil(Moment moment);
 
     MonotonicClock& m_clock;
     std::chrono::milliseconds m_interval;
+    std::string m_folder;
     Wait m_wait;
     std::map<std::string, Moment> m_names;
     std::map<std::string, Moment> m_addresses;
+    mutable std::string m_problem;
 };
 
 } // namespace horavane

@@ -75,7 +75,7 @@ void CheckSettable(std::int64_t utcMicros) {
 std::unique_ptr<Clock> MakeClockFromEnvironment() {
     const char* choice = std::getenv("HORAVANE_CLOCK");
     if (choice != nullptr && std::strcmp(choice, "simulated") == 0) {
-        return std::make_unique<SimulatedClock>();
+        return std::make_unique<SimulatedClock>(SimulatedClock::DefaultFile());
     }
     return std::make_unique<SystemClock>();
 }

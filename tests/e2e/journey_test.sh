@@ -105,8 +105,9 @@ daily_mode() {
   settled
   [ -z "$(visible_window '^Horavane$')" ] || fail "a logon start showed its window"
   sqlite3 "$db" "DELETE FROM reg_values WHERE name = 'LastSet'"
-  # The daily setting asks 5 times, 4 s apart.
-  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 40
+  # The daily setting asks 5 to 7 times, 4 s apart: this server's clock
+  # stands still, so later replies contradict the first and are asked again.
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 60
   echo "logon start: hidden, the first daily tick set the clock"
   # What the daily mode decided, in the session log: one line for the look,
   # one for each of its queries, one for the setting.
@@ -114,7 +115,9 @@ daily_mode() {
   looks=$(log_count '^horavane: daily: Not set today, online \(address 10\.213\.0\.1\): setting the clock now$')
   [ "$looks" = 1 ] || fail "$looks lines of the daily look"
   queries=$(log_count '^horavane: query: .* \(address 127\.0\.0\.1\): a reply of [0-9]+ bytes, round trip [0-9.]+ ms$')
-  [ "$queries" = 5 ] || fail "$queries lines of queries"
+  # 5 to 7: this server's clock stands still, so later replies contradict
+  # the first ones and are asked again.
+  [ "$queries" -ge 5 ] && [ "$queries" -le 7 ] || fail "$queries lines of queries"
   settings=$(log_count '^horavane: clock: The clock was set: it was ')
   [ "$settings" = 1 ] || fail "$settings lines of the setting"
   echo "logon start: the session log says what the daily look decided"

@@ -52,7 +52,8 @@ TEST_F(AccuracyTest, OneQueryIsWithinHalfASecond) {
 
 // The daily setting, its 4 s spacing shortened: a clock that was exactly
 // right, first asked at 0.7 of the server's second, ends within 50 ms after
-// five timed queries and is said to have been right.
+// five timed queries (a few more when the loaded machine jitters) and is
+// said to have been right.
 TEST_F(AccuracyTest, FiveTimedQueriesAreWithinFiftyMilliseconds) {
     TruthDaytimeServer server(Shift, 20ms);
     TruthClock truthClock(Shift, Shift);
@@ -67,11 +68,94 @@ TEST_F(AccuracyTest, FiveTimedQueriesAreWithinFiftyMilliseconds) {
     f.setTheTime(SettingInProgress::Origin::User, 5);
     watcher.stop();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
-    EXPECT_EQ(server.accepted(), 5);
+    EXPECT_GE(server.accepted(), 5);
+    EXPECT_LE(server.accepted(), 7);
     ASSERT_EQ(truthClock.errors.size(), 1u) << "written once";
     EXPECT_LE(std::abs(truthClock.errors[0]), 50000) << truthClock.errors[0];
-    EXPECT_EQ(f.Label4->toolTip(), "The clock was right to a tenth of a second");
+    EXPECT_LE(std::abs(truthClock.errors[0]), f.lastSetting().uncertainty);
+    EXPECT_TRUE(f.Label4->toolTip().startsWith("The clock was right to"))
+        << f.Label4->toolTip().toStdString();
     EXPECT_EQ(seen.count(QStringLiteral("Refining the time, 3 of 5")), 1u);
+}
+
+// One query leaves half a second unknown, and the tool tip says no more: a
+// clock that was right agreed to within half a second, whatever the phase
+// of the server's second; a clock 3 s fast was about 3 s fast.
+TEST_F(AccuracyTest, OneQuerySaysWhatItKnows) {
+    struct Case {
+        std::int64_t clockOff; // the clock less the truth
+        double phase;          // of the server's second at its stamp
+        const char* tip;
+    };
+    const Case cases[] = {
+        {0, 0.1, "The clock was right to within half a second"},
+        {0, 0.9, "The clock was right to within half a second"},
+        {3000000, 0.1, "The clock was about 3 s fast before this setting"},
+        {3000000, 0.9, "The clock was about 3 s fast before this setting"},
+    };
+    TruthDaytimeServer server(Shift, 0ms);
+    for (const Case& c : cases) {
+        TruthClock truthClock(Shift + c.clockOff, Shift);
+        clockInUse = &truthClock;
+        TFormMain& f = ready(server);
+        server.waitForPhase(c.phase);
+        f.Button2->click();
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+        EXPECT_EQ(f.Label4->toolTip().toStdString(), c.tip) << c.phase;
+        ASSERT_EQ(truthClock.errors.size(), 1u);
+        EXPECT_LE(std::abs(truthClock.errors[0]), f.lastSetting().uncertainty) << c.phase;
+    }
+}
+
+// The refinement with one bad reply, the server's delays scripted per
+// query on a 20 ms path: a reply whose way back took 280 ms (its round trip
+// blurs it), or one stamped 2 s before it was asked for (it meets none of
+// the others: set aside, and another query takes its place). Either way the
+// clock ends within 50 ms, with at most seven queries, none closer than
+// the turn.
+TEST_F(AccuracyTest, OneBadReplyCannotSpoilTheRefinement) {
+    using Delays = TruthDaytimeServer::Delays;
+    struct Case {
+        const char* what;
+        Delays bad;
+        int setAside;
+    };
+    const Case cases[] = {
+        {"uneven", {20ms, 280ms, 0ms}, 0},
+        {"stale", {20ms, 20ms, 2000ms}, 1},
+    };
+    for (const Case& c : cases) {
+        TruthDaytimeServer server(Shift, 20ms);
+        server.script([&c](int connection) {
+            return connection == 2 ? c.bad : Delays{20ms, 20ms, 0ms};
+        });
+        TruthClock truthClock(Shift, Shift);
+        clockInUse = &truthClock;
+        serverQueryIntervalMs = 300;
+        TFormMain& f = ready(server);
+        std::set<QString> seen;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout,
+                         [&] { seen.insert(f.StatusBar1->SimpleText()); });
+        watcher.start(10);
+        server.waitForPhase(0.55);
+        f.setTheTime(SettingInProgress::Origin::User, 5);
+        watcher.stop();
+        EXPECT_TRUE(dialogs.shown.empty()) << c.what << dialogs.shown.front().text.toStdString();
+        ASSERT_EQ(truthClock.errors.size(), 1u) << c.what;
+        EXPECT_LE(std::abs(truthClock.errors[0]), 50000) << c.what << ": " << truthClock.errors[0];
+        EXPECT_EQ(f.lastSetting().setAside, c.setAside) << c.what;
+        EXPECT_EQ(f.lastSetting().replies, server.accepted()) << c.what;
+        EXPECT_LE(server.accepted(), 7) << c.what;
+        EXPECT_GE(server.accepted(), 5 + c.setAside) << c.what;
+        if (c.setAside > 0) {
+            EXPECT_EQ(seen.count(QStringLiteral("Refining the time, 6 of 6")), 1u) << c.what;
+        }
+        const auto accepted = server.acceptTimes();
+        for (std::size_t i = 1; i < accepted.size(); ++i) {
+            EXPECT_GE(accepted[i] - accepted[i - 1], 300ms) << c.what << ", query " << i + 1;
+        }
+    }
 }
 
 // A query after the first that fails ends the refinement: the clock is

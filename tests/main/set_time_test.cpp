@@ -1,7 +1,9 @@
 #include "main/history_window.h"
+#include "main/server_time_estimate.h"
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
+#include "platform/ui/classic_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
@@ -106,7 +108,8 @@ TEST_F(SetTimeTest, EachSettingThatWroteTheClockJoinsTheHistory) {
     EXPECT_EQ(r.server, "127.0.0.1");
     EXPECT_EQ(r.address, "127.0.0.1");
     EXPECT_EQ(r.offsetMicros, 1800000);
-    EXPECT_EQ(r.uncertaintyMicros, 500000) << "one reply: half a second either way";
+    EXPECT_EQ(r.uncertaintyMicros, 500000 + ServerTimeEstimate::ReadingSlack)
+        << "one reply: half a second either way, and the slack of reading its moments";
     EXPECT_EQ(r.roundTripMicros, 0) << "the monotonic clock stood still";
     EXPECT_EQ(r.queries, 1);
     EXPECT_EQ(r.by, SettingRecord::By::User);
@@ -506,7 +509,7 @@ TEST_F(SetTimeTest, OtherClientEvents) {
 }
 
 TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
-    SimulatedClock simulated;
+    SimulatedClock simulated(configHome.path().toStdString() + "/simulated-clock");
     clockInUse = &simulated;
     Server server;
     TFormMain& f = ready(server.port());
@@ -516,6 +519,25 @@ TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
     EXPECT_GE(now, replyInstant);
     EXPECT_LE(now, replyInstant + 2000000);
     EXPECT_EQ(f.Label3->text().left(19), "07/16/2000   9:09:3");
+    // Another copy of the program, on the same file, reads the same clock.
+    SimulatedClock otherCopy(simulated.file());
+    EXPECT_NEAR(static_cast<double>(otherCopy.NowMicros() - simulated.NowMicros()), 0, 100000);
+}
+
+// The window reads the simulated clock every second: a file that becomes
+// damaged is named in one box, not in a box a second.
+TEST_F(SetTimeTest, ADamagedSimulatedClockIsNamedOnce) {
+    SimulatedClock simulated(configHome.path().toStdString() + "/simulated-clock");
+    clockInUse = &simulated;
+    TFormMain& f = create();
+    std::ofstream(simulated.file()) << "yesterday\n";
+    for (int tick = 0; tick < 3; ++tick) {
+        f.Timer1->OnTimer();
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+              "The simulated clock's file " + simulated.file() +
+                  " is damaged: 'yesterday' is not an offset in microseconds");
 }
 
 TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
@@ -675,12 +697,15 @@ TEST_F(SetTimeTest, TheLastSetLabelSaysHowFarTheClockWasOff) {
         bool message; // in the daily mode, shown from the tray
     };
     const Case cases[] = {
-        {-5000000, "The clock was 5.0 s slow before this setting", true},
-        {3000000, "The clock was 3.0 s fast before this setting", true},
-        {2100000, "The clock was 2.1 s fast before this setting", true},
-        {2000000, "The clock was 2.0 s fast before this setting", false},
-        {-400000, "The clock was 0.4 s slow before this setting", false},
-        {30000, "The clock was right to a tenth of a second", false},
+        // One reply leaves half a second unknown: whole seconds, or "right".
+        {-5000000, "The clock was about 5 s slow before this setting", true},
+        {3000000, "The clock was about 3 s fast before this setting", true},
+        {2100000, "The clock was about 2 s fast before this setting", true},
+        {2000000, "The clock was about 2 s fast before this setting", false},
+        {-600000, "The clock was about 1 s slow before this setting", false},
+        {-400000, "The clock was right to within half a second", false},
+        {490000, "The clock was right to within half a second", false},
+        {30000, "The clock was right to within half a second", false},
     };
     monotonicInUse = &monotonic;
     Server server;

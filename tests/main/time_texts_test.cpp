@@ -64,20 +64,67 @@ TEST(TimeTexts, LastSetDayMarkIsTheWholeDate) {
     }
 }
 
-TEST(TimeTexts, ClockOffsetToATenth) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {5000000, "The clock was 5.0 s slow before this setting"},
-        {-3000000, "The clock was 3.0 s fast before this setting"},
-        {400000, "The clock was 0.4 s slow before this setting"},
-        {49999, "The clock was right to a tenth of a second"},
-        {-49999, "The clock was right to a tenth of a second"},
-        {50000, "The clock was 0.1 s slow before this setting"},
-        {-1250000, "The clock was 1.3 s fast before this setting"},
-        {-12345678, "The clock was 12.3 s fast before this setting"},
-        {0, "The clock was right to a tenth of a second"},
+// Told only as far as the setting knows it: tenths only when less than
+// 0.05 s is unknown.
+TEST(TimeTexts, ClockOffsetAsFarAsItIsKnown) {
+    struct Case {
+        std::int64_t offset;
+        std::int64_t uncertainty;
+        const char* text;
     };
-    for (const auto& [offset, text] : cases) {
-        EXPECT_EQ(ClockOffsetText(offset), text) << offset;
+    const Case cases[] = {
+        // A refinement that knows the offset to a few hundredths.
+        {5000000, 20000, "The clock was 5.0 s slow before this setting"},
+        {-3000000, 20000, "The clock was 3.0 s fast before this setting"},
+        {400000, 49999, "The clock was 0.4 s slow before this setting"},
+        {49999, 30000, "The clock was right to a tenth of a second"},
+        {-49999, 30000, "The clock was right to a tenth of a second"},
+        {50000, 30000, "The clock was 0.1 s slow before this setting"},
+        {-1250000, 30000, "The clock was 1.3 s fast before this setting"},
+        {-12345678, 16000, "The clock was 12.3 s fast before this setting"},
+        {0, 0, "The clock was right to a tenth of a second"},
+        // One query: half a second unknown. A clock that was right, whatever
+        // the reply's phase made of it.
+        {400000, 502000, "The clock was right to within half a second"},
+        {-420000, 502000, "The clock was right to within half a second"},
+        {0, 500000, "The clock was right to within half a second"},
+        {502000, 502000, "The clock was right to within half a second"},
+        {-3000000, 502000, "The clock was about 3 s fast before this setting"},
+        {3400000, 502000, "The clock was about 3 s slow before this setting"},
+        {-3600000, 502000, "The clock was about 4 s fast before this setting"},
+        {700000, 502000, "The clock was about 1 s slow before this setting"},
+        {-86400000000LL, 650000, "The clock was about 86400 s fast before this setting"},
+        // In between: what is known, in tenths, but no tenths of the offset.
+        {40000, 50000, "The clock was right to within 0.1 s"},
+        {-150000, 160000, "The clock was right to within 0.2 s"},
+        {300000, 160000, "The clock was less than a second slow before this setting"},
+        {-2300000, 160000, "The clock was about 2 s fast before this setting"},
+        {1000000, 1300000, "The clock was right to within 1.3 s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClockOffsetText(c.offset, c.uncertainty), c.text)
+            << c.offset << " +/- " << c.uncertainty;
+    }
+}
+
+TEST(TimeTexts, QueryResultLine) {
+    struct Case {
+        std::int64_t offset;
+        std::int64_t uncertainty;
+        const char* text;
+    };
+    const Case cases[] = {
+        {400000, 502000, "time.nist.gov: this clock is 0.4 s slow, known to within 0.5 s"},
+        {-1250000, 502000, "time.nist.gov: this clock is 1.3 s fast, known to within 0.5 s"},
+        {30000, 502000, "time.nist.gov: this clock agrees with the server to within 0.5 s"},
+        {-49999, 650000, "time.nist.gov: this clock agrees with the server to within 0.7 s"},
+        {0, 20000, "time.nist.gov: this clock agrees with the server to within 0.1 s"},
+        {-7200000000LL, 500000,
+         "time.nist.gov: this clock is 7200.0 s fast, known to within 0.5 s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QueryResultText("time.nist.gov", c.offset, c.uncertainty), c.text)
+            << c.offset << " +/- " << c.uncertainty;
     }
 }
 

@@ -1,8 +1,12 @@
 #include "net/server_turns.h"
 #include "support/fakes.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,136 @@ TEST_F(ServerTurnsTest, AWaitRunsOnlyUntilTheTurn) {
     turns.Ended({"time.test"}, {});
     turns.setWait([](ServerTurns::Moment) { return WaitEnd::Abandoned; });
     EXPECT_EQ(turns.WaitForName("time.test"), WaitEnd::Abandoned);
+}
+
+// The turns of every copy: two ServerTurns on one folder, as two copies of
+// the program have, on one clock the test moves; a wait moves it to the
+// moment waited for.
+class StampedTurnsTest : public ::testing::Test {
+protected:
+    StampedTurnsTest() {
+        for (ServerTurns* t : {&first, &second}) {
+            t->setWait([this](ServerTurns::Moment moment) {
+                waitedFor.push_back(moment);
+                clock.advance(std::chrono::ceil<milliseconds>(moment - clock.now()));
+                return WaitEnd::Done;
+            });
+        }
+    }
+    std::string folder() const { return dir.path().toStdString(); }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string stamp(const std::string& host) const { return read(first.stampPath(host)); }
+    std::string stamp(const HostAddress& address) const { return read(first.stampPath(address)); }
+    static std::string at(ServerTurns::Moment t) {
+        return std::to_string(
+                   std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch())
+                       .count()) +
+               "\n";
+    }
+
+    QTemporaryDir dir;
+    FakeMonotonicClock clock;
+    ServerTurns first{clock, milliseconds(4000), folder()};
+    ServerTurns second{clock, milliseconds(4000), folder()};
+    std::vector<ServerTurns::Moment> waitedFor;
+};
+
+// A turn taken is every copy's: the next comes 4 s after the start, and 4 s
+// after the end once the query ends.
+TEST_F(StampedTurnsTest, ATurnIsTakenForEveryCopy) {
+    const auto start = clock.now();
+    EXPECT_EQ(first.WaitForName("time.nist.gov"), WaitEnd::Done);
+    EXPECT_TRUE(waitedFor.empty());
+    EXPECT_EQ(stamp("time.nist.gov"), at(start + milliseconds(4000)));
+    EXPECT_EQ(second.NameTurn("TIME.nist.GOV"), start + milliseconds(4000)) << "the same server";
+
+    clock.advance(milliseconds(1500));
+    first.Ended({"time.nist.gov"}, {Address("192.0.2.1")});
+    EXPECT_EQ(stamp("time.nist.gov"), at(start + milliseconds(5500)));
+    EXPECT_EQ(stamp(Address("192.0.2.1")), at(start + milliseconds(5500)));
+
+    EXPECT_EQ(second.WaitForName("time.nist.gov"), WaitEnd::Done);
+    EXPECT_EQ(waitedFor, (std::vector<ServerTurns::Moment>{start + milliseconds(5500)}));
+    EXPECT_EQ(stamp("time.nist.gov"), at(start + milliseconds(9500))) << "taken by the second";
+    EXPECT_EQ(first.NameTurn("time.nist.gov"), start + milliseconds(9500));
+    EXPECT_EQ(second.AddressTurn(Address("192.0.2.1")), start + milliseconds(5500));
+    EXPECT_EQ(second.WaitForName("time.test"), WaitEnd::Done);
+    EXPECT_EQ(waitedFor.size(), 1u) << "another server at once";
+    EXPECT_EQ(first.problem(), "");
+    EXPECT_EQ(second.problem(), "");
+}
+
+// A query takes its name's turn and then its address's: a host typed as
+// an address takes both at once, and no other copy starts between.
+TEST_F(StampedTurnsTest, ANameAndItsAddressAreTakenTogether) {
+    const auto start = clock.now();
+    EXPECT_EQ(first.WaitForName("127.0.0.1"), WaitEnd::Done);
+    EXPECT_EQ(first.WaitForAddress(Address("127.0.0.1")), WaitEnd::Done);
+    EXPECT_TRUE(waitedFor.empty()) << "a query does not wait for itself";
+    EXPECT_EQ(second.NameTurn("127.0.0.1"), start + milliseconds(4000));
+    EXPECT_EQ(second.AddressTurn(Address("127.0.0.1")), start + milliseconds(4000));
+}
+
+// What a stamp holds is checked: a moment far ahead (left from before the
+// machine restarted) holds one turn at most; anything else is no stamp.
+TEST_F(StampedTurnsTest, WhatAStampHoldsIsChecked) {
+    const struct {
+        const char* content;
+        bool held; // a turn of 4 s from now; otherwise none
+    } cases[] = {
+        {"99999999999999999\n", true},
+        {"9999999999999999999\n", false},
+        {"garbage\n", false},
+        {"", false},
+        {"12 34\n", false},
+        {"-5\n", false},
+        {"123", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(first.stampPath("time.test"), std::ios::binary | std::ios::trunc)
+            << c.content;
+        ServerTurns copy(clock, milliseconds(4000), folder());
+        if (c.held) {
+            EXPECT_EQ(copy.NameTurn("time.test"), clock.now() + milliseconds(4000)) << c.content;
+        } else {
+            EXPECT_LE(copy.NameTurn("time.test"), clock.now()) << c.content;
+        }
+    }
+}
+
+// Host names become file names in the runtime folder and nowhere else.
+TEST_F(StampedTurnsTest, EveryHostNameStaysInTheFolder) {
+    EXPECT_EQ(first.stampPath("Time.NIST.gov"), folder() + "/horavane-turn-time.nist.gov");
+    EXPECT_EQ(first.stampPath("[2001:DB8::1]"), folder() + "/horavane-turn-2001:db8::1");
+    EXPECT_EQ(first.stampPath(Address("2001:db8::1")),
+              folder() + "/horavane-address-turn-2001:db8::1");
+    for (const std::string& host :
+         {std::string("../../etc/passwd"), std::string("a/b"), std::string(300, 'x'),
+          std::string("a\nb"), std::string(), std::string("bad\0name", 8)}) {
+        EXPECT_EQ(first.WaitForName(host), WaitEnd::Done) << host;
+        EXPECT_EQ(first.problem(), "") << host;
+    }
+    EXPECT_NE(first.stampPath("a/b"), first.stampPath("a/c"));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 6);
+    for (const QString& file : files) {
+        EXPECT_TRUE(file.startsWith("horavane-turn-")) << file.toStdString();
+        EXPECT_LE(file.size(), 214) << file.toStdString();
+    }
+}
+
+// A folder that cannot be used: the turns are this copy's alone, and the
+// problem is said.
+TEST_F(StampedTurnsTest, WithoutAStampTheTurnsAreThisCopysAlone) {
+    ServerTurns broken(clock, milliseconds(4000), folder() + "/missing");
+    EXPECT_EQ(broken.WaitForName("time.test"), WaitEnd::Done);
+    EXPECT_EQ(broken.problem(), "cannot use " + folder() +
+                                    "/missing/horavane-turn-time.test: No such file or directory");
+    broken.Ended({"time.test"}, {});
+    EXPECT_EQ(broken.NameTurn("time.test"), clock.now() + milliseconds(4000)) << "kept in memory";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,10 +26,20 @@ namespace horavane {
 // A daytime server that tells the true time: the machine's time plus
 // `shift`, truncated to the second, in the NIST layout. Each connection
 // waits `delay`, stamps, waits `delay` again and sends: a network that takes
-// `delay` each way. On 127.0.0.1, a thread of its own, connections one at a
-// time; it stops when destroyed, and by itself after two minutes.
+// `delay` each way. A script can give each connection delays of its own,
+// and a stale stamp. On 127.0.0.1, a thread of its own, connections one at
+// a time; it stops when destroyed, and by itself after two minutes.
 class TruthDaytimeServer {
 public:
+    // How one connection goes: the wait before the stamp (the way there),
+    // the wait after it (the way back), and how far the stamp lies in the
+    // past (a server answering from a stale stamp).
+    struct Delays {
+        std::chrono::microseconds before{};
+        std::chrono::microseconds after{};
+        std::chrono::microseconds early{};
+    };
+
     TruthDaytimeServer(std::int64_t shiftMicros, std::chrono::milliseconds delay)
         : m_shift(shiftMicros), m_delay(delay) {
         m_port = 0;
@@ -45,8 +56,19 @@ public:
 
     std::uint16_t port() const { return m_port; }
     int accepted() const { return m_accepted; }
+    // When each connection was accepted.
+    std::vector<std::chrono::steady_clock::time_point> acceptTimes() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_acceptTimes;
+    }
     // From this connection on (1-based), the server closes without a reply.
     void failFrom(int connection) { m_failFrom = connection; }
+    // From now on each connection (numbered from 1) goes as `script` says;
+    // called on the server's thread.
+    void script(std::function<Delays(int connection)> script) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_script = std::move(script);
+    }
 
     std::int64_t truthMicros() const { return RealTimeMicros() + m_shift; }
 
@@ -90,14 +112,25 @@ private:
             if (fd < 0) {
                 continue;
             }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_acceptTimes.push_back(std::chrono::steady_clock::now());
+            }
             const int connection = ++m_accepted;
             if (m_failFrom > 0 && connection >= m_failFrom) {
                 ::close(fd);
                 continue;
             }
-            std::this_thread::sleep_for(m_delay);
-            const std::string reply = ReplyAt(truthMicros());
-            std::this_thread::sleep_for(m_delay);
+            Delays d{m_delay, m_delay, {}};
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_script) {
+                    d = m_script(connection);
+                }
+            }
+            std::this_thread::sleep_for(d.before);
+            const std::string reply = ReplyAt(truthMicros() - d.early.count());
+            std::this_thread::sleep_for(d.after);
             (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(fd);
         }
@@ -110,6 +143,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_failFrom{0};
+    mutable std::mutex m_mutex;
+    std::function<Delays(int)> m_script;
+    std::vector<std::chrono::steady_clock::time_point> m_acceptTimes;
     std::thread m_thread;
 };
 
