@@ -3,8 +3,8 @@
 
 #include "main/form_main.h"
 #include "main/query_command.h"
-#include "net/server_turns.h"
 #include "main/start_options.h"
+#include "net/server_turns.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"
@@ -122,6 +122,8 @@ std::string ProgramPath() {
 int main(int argc, char** argv) {
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
     if (options.action == StartOptions::Action::Query) {
+        // Nothing to save: Ctrl+C ends a query that waits, as any command.
+        SessionSignals::ReleaseEarly();
         return QueryCommand(argc, argv, options); // no window, no display
     }
     if (options.action != StartOptions::Action::Run) {
