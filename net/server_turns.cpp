@@ -149,6 +149,16 @@ ServerTurns::Moment ServerTurns::turnAfter(const std::map<std::string, Moment>& 
     return it == ended.end() ? Moment{} : it->second + m_interval;
 }
 
+bool ServerTurns::believable(std::int64_t stampUs, Moment now) const {
+    // Every copy stamps the end of its turn, at most one interval from its
+    // own now on the machine's one monotonic clock: a stamp farther ahead
+    // was left from before the machine restarted (a runtime folder that
+    // outlived it) or was not written by a copy, and keeps no one waiting.
+    // (Compared in microseconds: a moment that far ahead would not fit the
+    // clock's own unit.)
+    return stampUs <= micros(now + m_interval);
+}
+
 ServerTurns::Moment ServerTurns::turnOf(const std::map<std::string, Moment>& ended,
                                         const std::string& key) const {
     Moment turn = turnAfter(ended, key);
@@ -164,12 +174,8 @@ ServerTurns::Moment ServerTurns::turnOf(const std::map<std::string, Moment>& end
         }
         return turn;
     }
-    if (stamp.read(us)) {
-        // A stamp from before a restart of the machine's monotonic clock may
-        // lie far ahead: no turn is more than one interval away. (Compared
-        // in microseconds: a moment that far ahead would not fit the clock's
-        // own unit.)
-        turn = std::max(turn, momentAt(std::min(us, micros(m_clock.now() + m_interval))));
+    if (stamp.read(us) && believable(us, m_clock.now())) {
+        turn = std::max(turn, momentAt(us));
     }
     return turn;
 }
@@ -189,8 +195,8 @@ ServerTurns::Moment ServerTurns::claim(const std::map<std::string, Moment>& ende
         return turn <= by ? now : turn;
     }
     std::int64_t us = 0;
-    if (stamp.read(us)) {
-        turn = std::max(turn, momentAt(std::min(us, micros(now + m_interval))));
+    if (stamp.read(us) && believable(us, now)) {
+        turn = std::max(turn, momentAt(us));
     }
     if (turn > by) {
         return turn;
@@ -215,8 +221,8 @@ void ServerTurns::stampAtLeast(const char* prefix, const std::string& key, Momen
     }
     std::int64_t us = 0;
     std::int64_t moment = micros(next);
-    if (stamp.read(us)) {
-        moment = std::max(moment, std::min(us, micros(m_clock.now() + m_interval)));
+    if (stamp.read(us) && believable(us, m_clock.now())) {
+        moment = std::max(moment, us);
     }
     if (!stamp.write(moment)) {
         m_problem = "cannot write " + path + ": " + std::strerror(stamp.error());

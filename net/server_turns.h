@@ -84,6 +84,8 @@ private:
     // Takes the turn when it has come by `waited` (or now): moves the stamp
     // a turn ahead and returns the present. Otherwise returns the turn.
     Moment claim(const std::map<std::string, Moment>& ended, const std::string& key, Moment waited);
+    // Whether a stamp's moment can be another copy's turn.
+    bool believable(std::int64_t stampUs, Moment now) const;
     WaitEnd waitForTurn(const std::map<std::string, Moment>& ended, const std::string& key);
     // Moves the stamp to at least `next`.
     void stampAtLeast(const char* prefix, const std::string& key, Moment next);

@@ -168,14 +168,19 @@ TEST_F(StampedTurnsTest, ANameAndItsAddressAreTakenTogether) {
     EXPECT_EQ(second.AddressTurn(Address("127.0.0.1")), start + milliseconds(4000));
 }
 
-// What a stamp holds is checked: a moment far ahead (left from before the
-// machine restarted) holds one turn at most; anything else is no stamp.
+// What a stamp holds is checked: a moment more than one turn ahead (left
+// from before the machine restarted, or not a copy's) and anything else
+// that is not a moment are no stamp.
 TEST_F(StampedTurnsTest, WhatAStampHoldsIsChecked) {
+    const std::string turnAhead = at(clock.now() + milliseconds(4000));
+    const std::string beyondTurn = at(clock.now() + milliseconds(4001));
     const struct {
-        const char* content;
+        std::string content;
         bool held; // a turn of 4 s from now; otherwise none
     } cases[] = {
-        {"99999999999999999\n", true},
+        {turnAhead, true},
+        {beyondTurn, false},
+        {"99999999999999999\n", false},
         {"9999999999999999999\n", false},
         {"garbage\n", false},
         {"", false},
@@ -193,6 +198,20 @@ TEST_F(StampedTurnsTest, WhatAStampHoldsIsChecked) {
             EXPECT_LE(copy.NameTurn("time.test"), clock.now()) << c.content;
         }
     }
+}
+
+// A stamp left far ahead keeps no copy waiting: the first query takes its
+// turn at once and its own stamp replaces the old one.
+TEST_F(StampedTurnsTest, AStampFarAheadIsReplacedByTheNextTurn) {
+    const auto start = clock.now();
+    std::ofstream(first.stampPath("time.test"), std::ios::binary | std::ios::trunc)
+        << at(start + std::chrono::hours(24));
+    EXPECT_EQ(first.WaitForName("time.test"), WaitEnd::Done);
+    EXPECT_TRUE(waitedFor.empty());
+    EXPECT_EQ(stamp("time.test"), at(start + milliseconds(4000)));
+    clock.advance(milliseconds(100));
+    first.Ended({"time.test"}, {});
+    EXPECT_EQ(stamp("time.test"), at(start + milliseconds(4100)));
 }
 
 // Host names become file names in the runtime folder and nowhere else.
