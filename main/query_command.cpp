@@ -66,7 +66,7 @@ Target target(const StartOptions& options, RegistryHive& hive) {
         const std::string stored = store.ReadString(SettingsSection, "Port", "13");
         const int port = digitsOnly(stored) ? std::stoi(stored) : 0;
         if (port < 1 || port > 65535) {
-            throw Exception("The stored port '" + VisibleText(stored) +
+            throw Exception("The stored port '" + VisibleExcerpt(stored) +
                             "' is not a number from 1 to 65535; give one with --port");
         }
         t.port = port;

@@ -26,7 +26,7 @@ void CheckReplyTrust(DaytimeReply& reply) {
     if (reply.health != "0" && reply.health != "1") {
         std::string message("The time server reports that its time cannot be trusted now (health "
                             "code ");
-        message.append(reply.health.empty() ? std::string("none") : VisibleText(reply.health))
+        message.append(reply.health.empty() ? std::string("none") : VisibleExcerpt(reply.health))
             .append("). The clock was not set; try again later or choose another server.");
         throw Exception(message);
     }

@@ -75,7 +75,7 @@ QString offending(const QCommandLineParser& parser, const QStringList& arguments
 
 // A user's text in a complaint, control characters shown as escapes.
 QString visible(const QString& text) {
-    return QString::fromStdString(VisibleText(text.toStdString()));
+    return QString::fromStdString(VisibleExcerpt(text.toStdString()));
 }
 
 StartOptions refused(const QString& complaint) {

@@ -11,7 +11,7 @@ std::string InvalidIntegerMessage(std::string_view text) {
     // Built by appending: GCC 12 at -O3 warns falsely on "'" + std::string.
     std::string message;
     message.reserve(text.size() + 32);
-    message.append(1, '\'').append(VisibleText(text)).append("' is not a valid integer value");
+    message.append(1, '\'').append(VisibleExcerpt(text)).append("' is not a valid integer value");
     return message;
 }
 
@@ -72,6 +72,23 @@ std::string VisibleText(std::string_view text) {
         ++i;
     }
     return shown;
+}
+
+std::string VisibleExcerpt(std::string_view text) {
+    constexpr std::size_t Most = 64;
+    if (text.size() <= Most) {
+        return VisibleText(text);
+    }
+    std::size_t cut = 0;
+    while (cut < Most) {
+        const std::size_t sequence = Utf8SequenceAt(text, cut);
+        const std::size_t step = sequence == 0 ? 1 : sequence;
+        if (cut + step > Most) {
+            break;
+        }
+        cut += step;
+    }
+    return VisibleText(text.substr(0, cut)) + "...";
 }
 
 } // namespace horavane

@@ -24,4 +24,10 @@ std::string InvalidIntegerMessage(std::string_view text);
 // so nothing is cut off, hidden or replaced.
 std::string VisibleText(std::string_view text);
 
+// The same for a text from outside whose length nothing bounds (a reply's
+// field, a stored value, an argument): at most the first 64 bytes, cut
+// between two characters and followed by "..." when there was more, so one
+// message can never carry a whole reply or file.
+std::string VisibleExcerpt(std::string_view text);
+
 } // namespace horavane

@@ -50,7 +50,7 @@ TEST(IntText, RefusesEverythingElseWithTheTextInTheMessage) {
 TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
     struct Case {
         std::string text;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {std::string("2\0", 2), "'2\\0' is not a valid integer value"},
@@ -64,6 +64,14 @@ TEST(IntText, MessagesShowControlCharactersInsteadOfBeingCutByThem) {
         {"4\xE9", "'4\\xE9' is not a valid integer value"},
         {"\xC3", "'\\xC3' is not a valid integer value"},
         {"\xC3\xA9", "'\xC3\xA9' is not a valid integer value"},
+        // A text of any length is quoted by its first 64 bytes, never
+        // within a character.
+        {std::string(100000, '9'),
+         "'" + std::string(64, '9') + "...' is not a valid integer value"},
+        {std::string(63, '9') + "\xC3\xA9",
+         "'" + std::string(63, '9') + "...' is not a valid integer value"},
+        {std::string(62, 'x') + "\x01\x02",
+         "'" + std::string(62, 'x') + "\\x01\\x02' is not a valid integer value"},
     };
     for (const auto& c : cases) {
         try {
