@@ -178,6 +178,9 @@ void TFormMain::bindClient() {
     DaytimeClient1->OnStatus = [this](QObject*, const std::string& s) {
         DaytimeClient1Status(s);
     };
+    // The client's query never raises this event (a refused connection ends
+    // in "Connection Timed out"); the handler is wired as the window always
+    // wired it, so a component that does raise it is answered.
     DaytimeClient1->OnConnectionFailed = [this](QObject*) {
         DaytimeClient1ConnectionFailed();
     };

@@ -25,7 +25,6 @@ public:
     // Registry value types.
     static constexpr int REG_SZ = 1;
     static constexpr int REG_EXPAND_SZ = 2;
-    static constexpr int REG_BINARY = 3;
     static constexpr int REG_DWORD = 4;
 
     // What the file at path() is, as a session found it.
