@@ -3,8 +3,8 @@
 
 #include "main/form_main.h"
 #include "main/query_command.h"
-#include "net/server_turns.h"
 #include "main/start_options.h"
+#include "net/server_turns.h"
 #include "platform/clock/boot_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/clock/monotonic_clock.h"

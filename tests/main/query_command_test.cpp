@@ -145,7 +145,8 @@ TEST_F(QueryCommandTest, FailuresAreStatusOneAndTheirMessage) {
         const char* err;
     };
     const Case cases[] = {
-        {"silent", Server::Mode::Silent, Server::NistReply(), "horavane: Connection Timed out (127.0.0.1)\n"},
+        {"silent", Server::Mode::Silent, Server::NistReply(),
+         "horavane: Connection Timed out (127.0.0.1)\n"},
         {"unhealthy", Server::Mode::Reply, Server::NistReply("00-07-17", "02:09:33", 2),
          "horavane: The time server reports that its time cannot be trusted now (health code "
          "2). The clock was not set; try again later or choose another server.\n"},
