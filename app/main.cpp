@@ -10,14 +10,14 @@
 #include "platform/clock/monotonic_clock.h"
 #include "platform/log.h"
 #include "platform/net/host_resolver.h"
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/session/application.h"
+#include "platform/session/session_signals.h"
+#include "platform/session/single_instance.h"
+#include "platform/shell/autostart_entry.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/lean_style.h"
-#include "platform/ui/session_signals.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>

@@ -8,13 +8,13 @@
 #include "main/session_log.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
+#include "platform/session/application.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/application.h"
-#include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
-#include "platform/ui/sleep_counting_timer.h"
 #include "platform/ui/url_opener.h"
 
 #include <QAction>

@@ -6,13 +6,13 @@
 #include "main/layout_scale.h"
 #include "main/pictures.h"
 #include "platform/clock/boot_clock.h"
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/lean_style.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/screen_reader.h"
-#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QApplication>

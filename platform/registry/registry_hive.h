@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/setting_record.h"
+#include "platform/shell/autostart_entry.h"
 
 #include <memory>
 #include <optional>

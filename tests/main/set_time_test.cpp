@@ -3,7 +3,7 @@
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
