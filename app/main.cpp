@@ -122,6 +122,8 @@ std::string ProgramPath() {
 int main(int argc, char** argv) {
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
     if (options.action == StartOptions::Action::Query) {
+        // Nothing to save: Ctrl+C ends a query that waits, as any command.
+        SessionSignals::ReleaseEarly();
         return QueryCommand(argc, argv, options); // no window, no display
     }
     if (options.action != StartOptions::Action::Run) {

@@ -53,6 +53,10 @@ bool ServerTimeEstimate::isSetAside(int n) const {
 }
 
 std::int64_t ServerTimeEstimate::uncertainty() const {
+    return std::max(m_offset - m_proven.lo, m_proven.hi - m_offset);
+}
+
+std::int64_t ServerTimeEstimate::unknownOnEvenPaths() const {
     return std::max(m_offset - m_allowed.lo, m_allowed.hi - m_offset);
 }
 
@@ -79,7 +83,7 @@ bool ServerTimeEstimate::wantsAnother(int planned) const {
     if (kept() < planned) {
         return true;
     }
-    return planned > 1 && uncertainty() > SettledUncertainty;
+    return planned > 1 && unknownOnEvenPaths() > SettledUncertainty;
 }
 
 double ServerTimeEstimate::weight(const Reply& r, double x) {
@@ -149,6 +153,14 @@ void ServerTimeEstimate::setAsideOne() {
 
 void ServerTimeEstimate::estimate(const Interval& in) {
     m_allowed = {in.lo - ReadingSlack, in.hi + ReadingSlack};
+    m_proven = {INT64_MIN, INT64_MAX};
+    for (const Reply& r : m_replies) {
+        if (!r.setAside) {
+            const Interval p = provenInterval(r.timing);
+            m_proven.lo = std::max(m_proven.lo, p.lo);
+            m_proven.hi = std::min(m_proven.hi, p.hi);
+        }
+    }
     m_offset = in.lo + (in.hi - in.lo) / 2;
     const bool blurredAny = std::any_of(m_replies.begin(), m_replies.end(),
                                         [](const Reply& r) { return !r.setAside && r.blur > 0; });

@@ -23,17 +23,25 @@ namespace horavane {
 // whose edges are blurred by that much: fully allowed inside, ramping down
 // to nothing outside.
 //
-// The estimate keeps what all replies allow together. On a steady path
-// nothing is blurred: that is the intersection of the intervals, the
-// instant written is its middle and the uncertainty its half-width. Where
-// replies jitter, the instant is the median of what they allow together,
-// weighted by how well each allows it, so one uneven reply can no longer
-// cut away the half that holds the truth. A reply that allows nothing the
-// others allow (a server that stamped outside the connection, a clock
-// stepped between two replies) is set aside: the one that contradicts the
-// most others first, among equals the one with the longest round trip,
-// among those the oldest. Which are set aside is decided anew at each
-// reply, so a reply comes back when later ones side with it.
+// The instant written is what all replies allow together on the blurred
+// intervals. On a steady path nothing is blurred: that is their
+// intersection and the instant its middle. Where replies jitter, the
+// instant is the median of what they allow together, weighted by how well
+// each allows it, so one uneven reply can no longer cut away the half that
+// holds the truth. A reply that allows nothing the others allow (a server
+// that stamped outside the connection, a clock stepped between two
+// replies, a path far more uneven than the others) is set aside: the one
+// that contradicts the most others first, among equals the one with the
+// longest round trip, among those the oldest. Which are set aside is
+// decided anew at each reply, so a reply comes back when later ones side
+// with it.
+//
+// The uncertainty the texts state is only what the kept replies prove,
+// whatever the delays were: how far the instant is from the farther edge
+// of the intersection of their proven intervals. The blurred intervals lie
+// inside the proven ones, so the instant always lies inside it too; on a
+// path with the same delay each way the instant is near its middle, on an
+// uneven one it may be anywhere in it.
 struct QueryTiming {
     std::int64_t startedAt = 0;   // monotonic: the query began (for the aim)
     std::int64_t connectedAt = 0; // monotonic: the connection completed
@@ -75,13 +83,20 @@ public:
     // Whether the n-th reply added (0-based) is set aside now.
     bool isSetAside(int n) const;
 
-    // The offsets the kept replies allow, reading slack included.
+    // The offsets the kept replies allow with the same delay each way,
+    // reading slack included.
     Interval allowed() const { return m_allowed; }
+    // The offsets the kept replies prove, whatever the delays were.
+    Interval proven() const { return m_proven; }
     // The server's time less the monotonic time, as the replies tell it.
     std::int64_t offset() const { return m_offset; }
-    // How far the offset may be off, at most (on a path with the same delay
-    // each way): to the farther edge of what is allowed.
+    // How far the offset may be off, at most, as the replies prove it: to
+    // the farther edge of what they prove.
     std::int64_t uncertainty() const;
+    // How far it may be off if the delays were the same each way: to the
+    // farther edge of what is allowed. It decides whether a refinement has
+    // settled, never what a text states.
+    std::int64_t unknownOnEvenPaths() const;
     // The server's time at a monotonic moment.
     std::int64_t instantAt(std::int64_t monotonic) const { return monotonic + m_offset; }
 
@@ -99,7 +114,8 @@ public:
 
     // Whether a setting that plans `planned` replies should ask once more:
     // until it holds that many it has not set aside, and a refinement (more
-    // than one planned) while its uncertainty is above SettledUncertainty;
+    // than one planned) while what is unknown on even paths is above
+    // SettledUncertainty;
     // never beyond MaxQueries.
     bool wantsAnother(int planned) const;
 
@@ -121,6 +137,7 @@ private:
 
     std::vector<Reply> m_replies;
     Interval m_allowed;
+    Interval m_proven;
     std::int64_t m_offset = 0;
 };
 

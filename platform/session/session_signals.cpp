@@ -21,12 +21,15 @@ struct sigaction previous[Handled.size()];
 // The reading end CatchEarly made, while no object holds it.
 int earlyRead = -1;
 volatile std::sig_atomic_t received = 0;
+// The last signal that came, 0 before one did.
+volatile std::sig_atomic_t lastSignal = 0;
 
 // Only async-signal-safe calls: write, and errno kept for the code the
 // signal interrupted.
 void onSignal(int signal) {
     const int saved = errno;
     received = 1;
+    lastSignal = signal;
     const int fd = writeEnd;
     if (fd >= 0) {
         const auto byte = static_cast<unsigned char>(signal);
@@ -71,6 +74,26 @@ void SessionSignals::CatchEarly() {
 
 bool SessionSignals::Received() {
     return received != 0;
+}
+
+void SessionSignals::ReleaseEarly() {
+    if (earlyRead < 0) {
+        return; // never taken, or an object holds them
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : Handled) {
+        (void)::sigaction(signal, &action, nullptr);
+    }
+    const int fd = writeEnd;
+    writeEnd = -1;
+    ::close(fd);
+    ::close(earlyRead);
+    earlyRead = -1;
+    if (lastSignal != 0) {
+        (void)::raise(lastSignal);
+    }
 }
 
 SessionSignals::SessionSignals(QObject* parent) : QObject(parent) {

@@ -33,6 +33,10 @@ public:
     static void CatchEarly();
     // Whether one of the signals has arrived since CatchEarly.
     static bool Received();
+    // For a run with no window and nothing to save (a command-line query):
+    // the signals act on it as on any command again, and one that came
+    // before ends it now. Only while no object exists.
+    static void ReleaseEarly();
 
     // Whether the signals reach this object (false when the pipe or the
     // handlers could not be set up; the signals then keep their defaults).

@@ -77,4 +77,22 @@ XDG_RUNTIME_DIR=$work/runtime3 run 1 --query --port "$port" 127.0.0.1
 echo "damaged: $(cat "$work/err")"
 [ "$(cat "$work/err")" = "horavane: The simulated clock's file $work/runtime3/horavane-simulated-clock is damaged: 'garbage' is not an offset in microseconds" ] ||
   fail "the damaged file is not named"
+# Ctrl+C or a logout ends a query that waits, as it ends any command: here
+# one that waits for a silent server's reply with the default 30 s time-out.
+mkdir -m 0700 "$work/runtime4"
+for signal in TERM INT; do
+  set +e
+  XDG_RUNTIME_DIR=$work/runtime4 XDG_CONFIG_HOME=$work/none timeout 60 "$horavane" --query \
+    --port "$silent" 127.0.0.1 > "$work/out" 2> "$work/err" &
+  query=$!
+  sleep 1
+  kill -"$signal" "$query"
+  wait "$query"
+  got=$?
+  set -e
+  want=$((128 + $(kill -l "$signal")))
+  echo "SIG$signal while it waits: status $got"
+  [ "$got" -eq "$want" ] || fail "SIG$signal did not end the query ($got, not $want)"
+  [ ! -s "$work/out" ] || fail "standard output: $(cat "$work/out")"
+done
 echo "the query asks once, prints one line, waits its turn and sets nothing"

@@ -94,8 +94,9 @@ TEST(ServerTimeEstimate, WhatAReplyProves) {
     }
 }
 
-// One reply: the middle of its second, half a second either way, the truth
-// inside at every phase and every delay the same both ways.
+// One reply: the middle of its second; what it proves is half a second
+// either way and its round trip's half besides, as the server may have
+// stamped anywhere between completion and arrival.
 TEST(ServerTimeEstimate, OneReplyIsTheMiddleOfItsSecond) {
     for (const double phase : {0.0, 0.1, 0.5, 0.9, 0.999}) {
         for (const std::int64_t delay : {0 * Ms, 50 * Ms, 150 * Ms}) {
@@ -104,7 +105,7 @@ TEST(ServerTimeEstimate, OneReplyIsTheMiddleOfItsSecond) {
             const std::int64_t offset = offsetAtPhase(phase);
             const Setting s = refine(offset, 5 * Second, 1, {{delay, delay}});
             ASSERT_EQ(s.estimate.replies(), 1) << what << ": a click asks once";
-            EXPECT_EQ(s.estimate.uncertainty(), Second / 2 + Slack) << what;
+            EXPECT_EQ(s.estimate.uncertainty(), Second / 2 + delay + Slack) << what;
             EXPECT_LE(std::abs(s.estimate.offset() - offset), Second / 2) << what;
             const QueryTiming q = ask(offset, 5 * Second, {delay, delay});
             EXPECT_EQ(s.estimate.offset(),
@@ -114,20 +115,27 @@ TEST(ServerTimeEstimate, OneReplyIsTheMiddleOfItsSecond) {
     }
 }
 
-// The timed queries, on paths whose delay is the same both ways: five
-// replies, each halving what is unknown, the truth inside the stated
-// uncertainty, no two queries closer than the turn.
+// The timed queries: five replies, each halving what is unknown but for
+// the round trip, which no reply can see into, no two queries closer than
+// the turn. The truth is inside the stated uncertainty on every path, even
+// one whose delays are uneven (where the instant is off by half their
+// difference and the uncertainty says so).
 TEST(ServerTimeEstimate, TimedQueriesHalveWhatIsUnknown) {
+    const Path paths[] = {
+        {0, 0}, {50 * Ms, 50 * Ms}, {150 * Ms, 150 * Ms}, {20 * Ms, 180 * Ms}, {180 * Ms, 20 * Ms}};
     for (const double phase : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 0.999}) {
-        for (const std::int64_t delay : {0 * Ms, 50 * Ms, 150 * Ms}) {
-            const std::string what =
-                "phase " + std::to_string(phase) + ", delay " + std::to_string(delay);
+        for (const Path& path : paths) {
+            const std::string what = "phase " + std::to_string(phase) + ", delays " +
+                                     std::to_string(path.before) + "/" + std::to_string(path.after);
             const std::int64_t offset = offsetAtPhase(phase);
-            const Setting s = refine(offset, 5 * Second, 5, {{delay, delay}});
+            const std::int64_t halfTrip = (path.before + path.after) / 2;
+            const Setting s = refine(offset, 5 * Second, 5, {path});
             EXPECT_EQ(s.estimate.replies(), 5) << what;
             EXPECT_EQ(s.estimate.setAside(), 0) << what;
-            EXPECT_LE(s.estimate.uncertainty(), Second / 32 + Slack + 1) << what;
+            EXPECT_LE(s.estimate.uncertainty(), Second / 32 + halfTrip + Slack + 1) << what;
             EXPECT_LE(std::abs(s.estimate.offset() - offset), s.estimate.uncertainty()) << what;
+            const std::int64_t early = (path.after - path.before) / 2; // stamped before the middle
+            EXPECT_LE(std::abs(s.estimate.offset() - offset + early), Second / 32 + Slack) << what;
             for (std::size_t i = 1; i < s.starts.size(); ++i) {
                 EXPECT_GE(s.starts[i] - s.starts[i - 1], Turn) << what;
             }
