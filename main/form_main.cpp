@@ -306,24 +306,33 @@ void TFormMain::afterFirstFrame() {
 
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
-        watchNotificationArea(e->type() == QEvent::Hide);
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Show || type == QEvent::Hide) {
+        watchNotificationArea(type == QEvent::Hide);
     }
-    if (e->type() == QEvent::Show) {
+    if (type == QEvent::Show) {
         // Every control shows a focus mark whenever it has the focus, not
         // only after a Tab; Qt forgets this at each showing.
         setAttribute(Qt::WA_KeyboardFocusChange);
     }
-    if (e->type() == QEvent::Hide && !m_firstFrameDone) {
+    watchFirstFrame(type);
+    if ((type == QEvent::Show || type == QEvent::WindowActivate) && !m_activatedOnce) {
+        applySettingsAtFirstSight();
+    }
+    return result;
+}
+
+void TFormMain::watchFirstFrame(QEvent::Type type) {
+    if (type == QEvent::Hide && !m_firstFrameDone) {
         // Hidden before its first frame: what waits for that frame is done
         // now (a daily start's tray icon is the way back to the window).
         afterFirstFrame();
     }
-    if (!m_firstFrameDone && e->type() == QEvent::Paint) {
+    if (!m_firstFrameDone && type == QEvent::Paint) {
         // Queued: it runs once this frame has gone to the screen.
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
     }
-    if (e->type() == QEvent::Show && !m_shownOnce) {
+    if (type == QEvent::Show && !m_shownOnce) {
         m_shownOnce = true;
         // A window that opens covered, or minimized, paints nothing yet;
         // it gets its icon all the same.
@@ -335,45 +344,44 @@ bool TFormMain::event(QEvent* e) {
                     guarded("fitToScreen", &TFormMain::fitToScreen), Qt::QueuedConnection);
         }
     }
-    const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
-    if (firstSight && !m_activatedOnce) {
-        // The stored settings are applied once per run, when the window is
-        // first shown or first activated, whichever comes first: a desktop
-        // that opens new windows without the focus still shows the user's
-        // settings from the start. Later showings leave the fields as the
-        // user typed them.
-        m_activatedOnce = true;
-        // The window is not on screen yet while it handles its first Show:
-        // what the apply step has to say waits until it is, so the box
-        // stands over the window, as every other box does.
-        std::exception_ptr failure;
-        m_holdStartupBox = true;
-        runGuarded("FormActivate", [this, &failure] {
-            try {
-                FormActivate();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        m_holdStartupBox = false;
-        // The first frame shows the clock, not the design's placeholder.
-        runGuarded("ShowTime", [this] { ShowTime(); });
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure] {
-                m_services.application.Guard([this, failure] {
-                    // A box the shut-down ended says nothing more.
-                    if (reportUnusableSettingsFile() != WaitEnd::Done) {
-                        return;
-                    }
-                    if (failure) {
-                        std::rethrow_exception(failure);
-                    }
-                });
-            },
-            Qt::QueuedConnection);
-    }
-    return result;
+}
+
+void TFormMain::applySettingsAtFirstSight() {
+    // The stored settings are applied once per run, when the window is
+    // first shown or first activated, whichever comes first: a desktop
+    // that opens new windows without the focus still shows the user's
+    // settings from the start. Later showings leave the fields as the
+    // user typed them.
+    m_activatedOnce = true;
+    // The window is not on screen yet while it handles its first Show:
+    // what the apply step has to say waits until it is, so the box
+    // stands over the window, as every other box does.
+    std::exception_ptr failure;
+    m_holdStartupBox = true;
+    runGuarded("FormActivate", [this, &failure] {
+        try {
+            FormActivate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    m_holdStartupBox = false;
+    // The first frame shows the clock, not the design's placeholder.
+    runGuarded("ShowTime", [this] { ShowTime(); });
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            m_services.application.Guard([this, failure] {
+                // A box the shut-down ended says nothing more.
+                if (reportUnusableSettingsFile() != WaitEnd::Done) {
+                    return;
+                }
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormMain::Image4Click() {
