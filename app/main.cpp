@@ -10,14 +10,14 @@
 #include "platform/clock/monotonic_clock.h"
 #include "platform/log.h"
 #include "platform/net/host_resolver.h"
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/session/application.h"
+#include "platform/session/session_signals.h"
+#include "platform/session/single_instance.h"
+#include "platform/shell/autostart_entry.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/lean_style.h"
-#include "platform/ui/session_signals.h"
-#include "platform/ui/single_instance.h"
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -117,10 +118,9 @@ std::string ProgramPath() {
 [[gnu::used, gnu::section(".preinit_array")]] void (*const catchSessionSignals)() =
     &SessionSignals::CatchEarly;
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
+// The command line's answers that need no window: --query, and --help,
+// --version or an error. Nothing when the program is to run its window.
+std::optional<int> answerWithoutWindow(int argc, char** argv, const StartOptions& options) {
     if (options.action == StartOptions::Action::Query) {
         // Nothing to save: Ctrl+C ends a query that waits, as any command.
         SessionSignals::ReleaseEarly();
@@ -131,16 +131,12 @@ int main(int argc, char** argv) {
         std::fputs(options.output.toLocal8Bit().constData(), out);
         return options.exitCode;
     }
+    return std::nullopt;
+}
 
-    if (!platformChosen(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset)\n",
-                   stderr);
-        return 1;
-    }
-
-    qInstallMessageHandler(startupMessages);
-    QApplication qtApp(argc, argv);
+// Qt has started: its held-back messages are printed, and the program's own
+// log, desktop entry, style and quit rule are set.
+void settleQt() {
     qInstallMessageHandler(nullptr);
     InstallLogHandler();
     // The window belongs to the menu entry of this id: a Wayland app id,
@@ -153,24 +149,13 @@ int main(int argc, char** argv) {
     // A hidden program must not end when its last dialog closes; it ends
     // through its shut-down sequence.
     QApplication::setQuitOnLastWindowClosed(false);
+}
 
-    QtDialogs dialogs;
-    TApplication application(dialogs);
-    application.setTitle(QStringLiteral("Horavane"));
-    // The end of the session (logout, a terminal closed, Ctrl+C): before
-    // the window exists the program ends and changes nothing; from then on
-    // it runs the same shut-down sequence as "Shut Down".
-    SessionSignals sessionEnd;
-    sessionEnd.OnSignal = [&application](int) {
-        application.RequestShutDown();
-    };
-    if (SessionSignals::Received()) {
-        return 0;
-    }
-
-    // One copy per user: a later start hands its request to the running
-    // copy, which shows its window for a plain start.
-    SingleInstance instance(QStringLiteral("horavane"));
+// One copy per user: a later start hands its request to the running copy,
+// which shows its window for a plain start, and ends with the status
+// returned. Nothing when this copy is to run.
+std::optional<int> claimTheOneCopy(SingleInstance& instance, const StartOptions& options,
+                                   Dialogs& dialogs) {
     switch (instance.claim()) {
     case SingleInstance::Role::Later:
         if (instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
@@ -189,68 +174,113 @@ int main(int argc, char** argv) {
         }
         break;
     }
+    return std::nullopt;
+}
 
-    application.Guard([&] {
-        if (application.Terminated() || SessionSignals::Received()) {
-            return; // the session ended before the window was made
-        }
-        // The window decides for itself whether it shows (FormCreate).
-        application.ShowMainForm = false;
+// The real services, the window on them, the links from the session and
+// from later starts to the window, and the message loop until the
+// shut-down sequence ends it.
+void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialogs,
+               SingleInstance& instance, const StartOptions& options) {
+    if (application.Terminated() || SessionSignals::Received()) {
+        return; // the session ended before the window was made
+    }
+    // The window decides for itself whether it shows (FormCreate).
+    application.ShowMainForm = false;
 
-        std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
-        SteadyClock monotonic;
-        QtHostResolver resolver;
-        DesktopUrlOpener urlOpener;
-        RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
-        QtTrayShell tray;
-        BootClock dailyClock;
-        QStringList arguments;
-        if (options.hidden) {
-            arguments << QString::fromLatin1(HiddenStartOption);
-        }
+    std::unique_ptr<Clock> clock = MakeClockFromEnvironment();
+    SteadyClock monotonic;
+    QtHostResolver resolver;
+    DesktopUrlOpener urlOpener;
+    RegistryHive hive(RegistryHive::DefaultPath(), DefaultAutostartFolder());
+    QtTrayShell tray;
+    BootClock dailyClock;
+    QStringList arguments;
+    if (options.hidden) {
+        arguments << QString::fromLatin1(HiddenStartOption);
+    }
 
-        TFormMain FormMain(Services{application,
-                                    dialogs,
-                                    *clock,
-                                    monotonic,
-                                    resolver,
-                                    urlOpener,
-                                    hive,
-                                    tray,
-                                    ProgramPath(),
-                                    arguments,
-                                    firstDailyTickMs(),
-                                    {},
-                                    &dailyClock,
-                                    trayWaitMs(),
-                                    4000,
-                                    5,
-                                    ServerTurns::DefaultFolder()});
-        instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
-            if (request == "show") {
-                application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
-            }
-        };
-        dialogs.setParent(&FormMain);
-        // A session manager that asks its programs to save before the
-        // session ends gets the settings saved.
-        QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
-                         [&FormMain, &application](QSessionManager&) {
-                             application.Guard([&FormMain] { FormMain.SetHistory(); });
-                         });
-        // The logon entry starts the program at the next logon; a session
-        // manager that restored it as well would start it a second time,
-        // with the command line of this start (a plain start shows the
-        // window at every logon).
-        QObject::connect(&qtApp, &QGuiApplication::saveStateRequest, &FormMain,
-                         [](QSessionManager& manager) {
-                             manager.setRestartHint(QSessionManager::RestartNever);
-                         });
-        if (!application.Terminated()) {
-            QApplication::exec();
+    TFormMain FormMain(Services{application,
+                                dialogs,
+                                *clock,
+                                monotonic,
+                                resolver,
+                                urlOpener,
+                                hive,
+                                tray,
+                                ProgramPath(),
+                                arguments,
+                                firstDailyTickMs(),
+                                {},
+                                &dailyClock,
+                                trayWaitMs(),
+                                4000,
+                                5,
+                                ServerTurns::DefaultFolder()});
+    instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
+        if (request == "show") {
+            application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
         }
-        instance.OnRequest = nullptr;
-        dialogs.setParent(nullptr);
-    });
+    };
+    dialogs.setParent(&FormMain);
+    // A session manager that asks its programs to save before the
+    // session ends gets the settings saved.
+    QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
+                     [&FormMain, &application](QSessionManager&) {
+                         application.Guard([&FormMain] { FormMain.SetHistory(); });
+                     });
+    // The logon entry starts the program at the next logon; a session
+    // manager that restored it as well would start it a second time,
+    // with the command line of this start (a plain start shows the
+    // window at every logon).
+    QObject::connect(
+        &qtApp, &QGuiApplication::saveStateRequest, &FormMain,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    if (!application.Terminated()) {
+        QApplication::exec();
+    }
+    instance.OnRequest = nullptr;
+    dialogs.setParent(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
+    if (const std::optional<int> answered = answerWithoutWindow(argc, argv, options)) {
+        return *answered;
+    }
+
+    if (!platformChosen(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("horavane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
+        return 1;
+    }
+
+    qInstallMessageHandler(startupMessages);
+    QApplication qtApp(argc, argv);
+    settleQt();
+
+    QtDialogs dialogs;
+    TApplication application(dialogs);
+    application.setTitle(QStringLiteral("Horavane"));
+    // The end of the session (logout, a terminal closed, Ctrl+C): before
+    // the window exists the program ends and changes nothing; from then on
+    // it runs the same shut-down sequence as "Shut Down".
+    SessionSignals sessionEnd;
+    sessionEnd.OnSignal = [&application](int) {
+        application.RequestShutDown();
+    };
+    if (SessionSignals::Received()) {
+        return 0;
+    }
+
+    SingleInstance instance(QStringLiteral("horavane"));
+    if (const std::optional<int> ended = claimTheOneCopy(instance, options, dialogs)) {
+        return *ended;
+    }
+
+    application.Guard([&] { runWindow(qtApp, application, dialogs, instance, options); });
     return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "main/form_main.h"
 #include "platform/registry/registry_hive.h"
-#include "platform/ui/application.h"
+#include "platform/session/application.h"
 #include "support/fake_resolver.h"
 #include "support/fakes.h"
 #include "support/truth_server.h"

@@ -8,13 +8,13 @@
 #include "main/session_log.h"
 #include "main/window_size.h"
 #include "net/daytime_client.h"
+#include "platform/session/application.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/application.h"
-#include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
-#include "platform/ui/sleep_counting_timer.h"
 #include "platform/ui/url_opener.h"
 
 #include <QAction>
@@ -178,6 +178,9 @@ void TFormMain::bindClient() {
     DaytimeClient1->OnStatus = [this](QObject*, const std::string& s) {
         DaytimeClient1Status(s);
     };
+    // The client's query never raises this event (a refused connection ends
+    // in "Connection Timed out"); the handler is wired as the window always
+    // wired it, so a component that does raise it is answered.
     DaytimeClient1->OnConnectionFailed = [this](QObject*) {
         DaytimeClient1ConnectionFailed();
     };
@@ -303,24 +306,33 @@ void TFormMain::afterFirstFrame() {
 
 bool TFormMain::event(QEvent* e) {
     const bool result = QMainWindow::event(e);
-    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
-        watchNotificationArea(e->type() == QEvent::Hide);
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Show || type == QEvent::Hide) {
+        watchNotificationArea(type == QEvent::Hide);
     }
-    if (e->type() == QEvent::Show) {
+    if (type == QEvent::Show) {
         // Every control shows a focus mark whenever it has the focus, not
         // only after a Tab; Qt forgets this at each showing.
         setAttribute(Qt::WA_KeyboardFocusChange);
     }
-    if (e->type() == QEvent::Hide && !m_firstFrameDone) {
+    watchFirstFrame(type);
+    if ((type == QEvent::Show || type == QEvent::WindowActivate) && !m_activatedOnce) {
+        applySettingsAtFirstSight();
+    }
+    return result;
+}
+
+void TFormMain::watchFirstFrame(QEvent::Type type) {
+    if (type == QEvent::Hide && !m_firstFrameDone) {
         // Hidden before its first frame: what waits for that frame is done
         // now (a daily start's tray icon is the way back to the window).
         afterFirstFrame();
     }
-    if (!m_firstFrameDone && e->type() == QEvent::Paint) {
+    if (!m_firstFrameDone && type == QEvent::Paint) {
         // Queued: it runs once this frame has gone to the screen.
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
     }
-    if (e->type() == QEvent::Show && !m_shownOnce) {
+    if (type == QEvent::Show && !m_shownOnce) {
         m_shownOnce = true;
         // A window that opens covered, or minimized, paints nothing yet;
         // it gets its icon all the same.
@@ -332,45 +344,44 @@ bool TFormMain::event(QEvent* e) {
                     guarded("fitToScreen", &TFormMain::fitToScreen), Qt::QueuedConnection);
         }
     }
-    const bool firstSight = e->type() == QEvent::Show || e->type() == QEvent::WindowActivate;
-    if (firstSight && !m_activatedOnce) {
-        // The stored settings are applied once per run, when the window is
-        // first shown or first activated, whichever comes first: a desktop
-        // that opens new windows without the focus still shows the user's
-        // settings from the start. Later showings leave the fields as the
-        // user typed them.
-        m_activatedOnce = true;
-        // The window is not on screen yet while it handles its first Show:
-        // what the apply step has to say waits until it is, so the box
-        // stands over the window, as every other box does.
-        std::exception_ptr failure;
-        m_holdStartupBox = true;
-        runGuarded("FormActivate", [this, &failure] {
-            try {
-                FormActivate();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        m_holdStartupBox = false;
-        // The first frame shows the clock, not the design's placeholder.
-        runGuarded("ShowTime", [this] { ShowTime(); });
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure] {
-                m_services.application.Guard([this, failure] {
-                    // A box the shut-down ended says nothing more.
-                    if (reportUnusableSettingsFile() != WaitEnd::Done) {
-                        return;
-                    }
-                    if (failure) {
-                        std::rethrow_exception(failure);
-                    }
-                });
-            },
-            Qt::QueuedConnection);
-    }
-    return result;
+}
+
+void TFormMain::applySettingsAtFirstSight() {
+    // The stored settings are applied once per run, when the window is
+    // first shown or first activated, whichever comes first: a desktop
+    // that opens new windows without the focus still shows the user's
+    // settings from the start. Later showings leave the fields as the
+    // user typed them.
+    m_activatedOnce = true;
+    // The window is not on screen yet while it handles its first Show:
+    // what the apply step has to say waits until it is, so the box
+    // stands over the window, as every other box does.
+    std::exception_ptr failure;
+    m_holdStartupBox = true;
+    runGuarded("FormActivate", [this, &failure] {
+        try {
+            FormActivate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    m_holdStartupBox = false;
+    // The first frame shows the clock, not the design's placeholder.
+    runGuarded("ShowTime", [this] { ShowTime(); });
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            m_services.application.Guard([this, failure] {
+                // A box the shut-down ended says nothing more.
+                if (reportUnusableSettingsFile() != WaitEnd::Done) {
+                    return;
+                }
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormMain::Image4Click() {

@@ -8,6 +8,7 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMargins>
@@ -284,6 +285,18 @@ private:
     void settingsNotSaved(const std::string& message);
     void noteUnsavedSettings();
     void buildLayout();
+    // buildLayout's steps: each group box and the rows around them, then
+    // what the keyboard and screen readers are told, the design's places
+    // kept for every scale, the status bar and the timers.
+    void buildBanner(QWidget* client);
+    void buildHostInfo(QWidget* client);
+    void buildTimeZone(QWidget* client);
+    void buildModeChoice(QWidget* client);
+    void buildClockDisplay(QWidget* client);
+    void buildButtons(QWidget* client);
+    void describeControls();
+    void keepDesign(QWidget* client);
+    void buildStatusBarAndTimers();
     void buildMenus();
     // The family the design's texts are drawn in.
     static QFont designFont();
@@ -301,6 +314,10 @@ private:
     // the window starts hidden, is done at once): the window icon and the
     // settings file's creation.
     void afterFirstFrame();
+    // The window's event handler, one concern each: the first frame (and
+    // what waits for it), and the stored settings applied at first sight.
+    void watchFirstFrame(QEvent::Type type);
+    void applySettingsAtFirstSight();
     void loadTrayPictures();
     // Makes the settings file and its key when the first load found none.
     void createSettingsFile();

@@ -6,13 +6,13 @@
 #include "main/layout_scale.h"
 #include "main/pictures.h"
 #include "platform/clock/boot_clock.h"
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/lean_style.h"
 #include "platform/ui/plain_text.h"
 #include "platform/ui/screen_reader.h"
-#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +125,20 @@ void TFormMain::buildLayout() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
+    // In the design's order, which is the order Tab takes.
+    buildBanner(client);
+    buildHostInfo(client);
+    buildTimeZone(client);
+    buildModeChoice(client);
+    buildClockDisplay(client);
+    buildButtons(client);
+    describeControls();
+    keepDesign(client);
+    buildStatusBarAndTimers();
+}
 
+// The header: the logo and the banner in a white box.
+void TFormMain::buildBanner(QWidget* client) {
     Bevel1 = place<QFrame>(client, "Bevel1", 8, 8, 601, 97);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Shape1 = place<QFrame>(client, "Shape1", 16, 16, 585, 81);
@@ -142,7 +155,10 @@ void TFormMain::buildLayout() {
     Image3->setScaledContents(true);
     Image4 = place<TClickImage>(client, "Image4", 152, 24, 425, 65);
     Image4->setScaledContents(true);
+}
 
+// " Host Info: ": host, port, time-out and "Use Defaults".
+void TFormMain::buildHostInfo(QWidget* client) {
     GroupBox4 = group(client, "GroupBox4", 8, 112, 297, 97, " Host Info: ");
     Label1 = label(GroupBox4, "Label1", 16, 29, 28, 13, "Host: ");
     Edit1 = edit(GroupBox4, "Edit1", 49, 25, 121, 21, QString::fromLatin1(DefaultHost),
@@ -155,7 +171,10 @@ void TFormMain::buildLayout() {
                  "Seconds to wait for connection");
     Button3 = button(GroupBox4, "Button3", 192, 60, "Use Defaults",
                      "Click here to use the US Naval Time Server");
+}
 
+// " Time Zone: ": the zone list and daylight saving time.
+void TFormMain::buildTimeZone(QWidget* client) {
     GroupBox2 = group(client, "GroupBox2", 8, 216, 297, 97, " Time Zone: ");
     ComboBox1 = place<QComboBox>(GroupBox2, "ComboBox1", 16, 28, 193, 21);
     for (const char* zone :
@@ -169,7 +188,10 @@ void TFormMain::buildLayout() {
     CheckBox1->setText(QStringLiteral("Automatically adjust for Daylight Saving Time"));
     CheckBox1->setToolTip(
         PlainToolTip(QStringLiteral("Check the box if your area uses Daylight Saving Time")));
+}
 
+// " Set the time: ": daily or only when asked.
+void TFormMain::buildModeChoice(QWidget* client) {
     GroupBox1 = group(client, "GroupBox1", 312, 112, 297, 81, " Set the time: ");
     RadioButton1 = place<QRadioButton>(GroupBox1, "RadioButton1", 16, 24, 270, 17);
     RadioButton1->setText(QStringLiteral("Once a day, if there is an active network connection"));
@@ -180,7 +202,10 @@ void TFormMain::buildLayout() {
     RadioButton2->setToolTip(
         PlainToolTip(QStringLiteral("Horavane will only set the time when you tell it to.")));
     RadioButton2->setChecked(true);
+}
 
+// " Current Date and Time: ": the live clock and the last setting.
+void TFormMain::buildClockDisplay(QWidget* client) {
     GroupBox3 = group(client, "GroupBox3", 312, 200, 297, 113, " Current Date and Time: ");
     Label3 = label(GroupBox3, "Label3", 136, 20, 145, 13, "00/00/0000 00:00:00 XM");
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -190,7 +215,10 @@ void TFormMain::buildLayout() {
     Label5 = label(GroupBox3, "Label5", 31, 72, 235, 13,
                    "Your system clock will update within sixty seconds");
     Label6 = label(GroupBox3, "Label6", 101, 88, 95, 13, "after setting the time");
+}
 
+// The tray's two hidden pictures, "Set The Time" and "Hide".
+void TFormMain::buildButtons(QWidget* client) {
     Image1 = place<QLabel>(client, "Image1", 17, 326, 32, 32);
     Image1->hide();
     Image2 = place<QLabel>(client, "Image2", 51, 326, 32, 32);
@@ -198,7 +226,9 @@ void TFormMain::buildLayout() {
 
     Button2 = button(client, "Button2", 384, 328, "Set The Time", "Set the time now");
     Button4 = button(client, "Button4", 512, 328, "Hide", "Close this window");
+}
 
+void TFormMain::describeControls() {
     // For the keyboard and screen readers: what each control is, the
     // captions tied to their fields, Return on a focused push button.
     Label1->setBuddy(Edit1);
@@ -239,7 +269,9 @@ void TFormMain::buildLayout() {
         connect(option, &QRadioButton::toggled, this, chosenTakesTab);
     }
     chosenTakesTab();
+}
 
+void TFormMain::keepDesign(QWidget* client) {
     // The design's places, which every scale of the layout starts from.
     QList<QWidget*> placed = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (const QGroupBox* box : client->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
@@ -253,7 +285,9 @@ void TFormMain::buildLayout() {
     for (QLabel* l : client->findChildren<QLabel*>()) {
         l->setTextFormat(Qt::PlainText);
     }
+}
 
+void TFormMain::buildStatusBarAndTimers() {
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);

@@ -8,11 +8,11 @@
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/errors.h"
+#include "platform/session/application.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/application.h"
-#include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/sleep_counting_timer.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 
 #include "main/form_main.h"
 #include "main/history.h"
+#include "platform/session/classic_timer.h"
 #include "platform/shell/tray_shell.h"
-#include "platform/ui/classic_timer.h"
 #include "platform/ui/controls.h"
 
 #include <QAction>

@@ -43,24 +43,20 @@ public:
 
     TNotifyEvent OnConnect;
     TNotifyEvent OnDisconnect;
+    // Raised by no query of the daytime client; kept so the window can wire
+    // its handler as the component's users always have.
     TNotifyEvent OnConnectionFailed;
     TNotifyEvent OnHostResolved;
     THandlerEvent OnInvalidHost;
     TOnStatus OnStatus;
 
     bool IsConnected() const { return m_isConnected; }
-    bool TimeoutExpired() const { return m_timeoutExpired; }
     bool CancelRequested() const { return m_cancelRequested; }
-    bool LastNotificationOk() const { return m_lastNotificationOk; }
-    bool LookupDone() const { return m_lookupDone; }
     // The addresses of the last resolve, in the order to try them; empty
     // when the host did not resolve.
     const std::vector<HostAddress>& RemoteAddresses() const { return m_remoteAddresses; }
     // The address the last connection was made to.
     const HostAddress& ConnectedAddress() const { return m_connectedAddress; }
-    // Whether the last query ended because it was cancelled from outside
-    // (Cancel, Release) rather than by its own time limit or a failure.
-    bool LastQueryAbandoned() const { return m_lastQueryAbandoned; }
     const std::string& Status() const { return m_status; }
 
     // Closes the socket (raising OnDisconnect) and opens a fresh one.

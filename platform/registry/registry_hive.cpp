@@ -1,9 +1,9 @@
 #include "platform/registry/registry_hive.h"
 
 #include "platform/errors.h"
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/config_home.h"
 #include "platform/registry/setting_history_table.h"
+#include "platform/shell/autostart_entry.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/setting_record.h"
+#include "platform/shell/autostart_entry.h"
 
 #include <memory>
 #include <optional>
@@ -25,7 +25,6 @@ public:
     // Registry value types.
     static constexpr int REG_SZ = 1;
     static constexpr int REG_EXPAND_SZ = 2;
-    static constexpr int REG_BINARY = 3;
     static constexpr int REG_DWORD = 4;
 
     // What the file at path() is, as a session found it.

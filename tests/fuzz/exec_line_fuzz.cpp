@@ -1,7 +1,7 @@
 // The logon entry's command line, written as a Desktop Entry Exec line and
 // read back by the freedesktop rules: the same program and argument, or a
 // refusal, never anything else.
-#include "platform/registry/autostart_entry.h"
+#include "platform/shell/autostart_entry.h"
 #include "support/desktop_exec.h"
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 // The hive's read path on any file found where the settings live.
-#include "platform/errors.h"
-#include "platform/registry/registry_hive.h"
+#include "support/hive_reads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,18 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    RegistryHive hive(path);
-    (void)hive.State();
-    RegistryHive::Session session(hive, RegistryHive::Session::Mode::Read);
-    for (const char* name :
-         {"Host", "Port", "TimeOut", "TimeZone", "DST", "Daily", "LastSet", "Width", "Height"}) {
-        try {
-            (void)session.ReadValue("HORAVANE.INI\\All", name);
-        } catch (const Exception&) {
-            // A value that exists but cannot be read: reported, not fatal.
+    ReadAsTheProgramDoes(path);
+    // A read, whatever it found, leaves the file as it was
+    // (HiveIntegrityTest.AReadLeavesTheFileAsItWas).
+    std::string after;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+            after.append(buffer, n);
         }
+        std::fclose(f);
     }
-    (void)session.ReadSettings();
-    (void)session.KeyExists("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    if (after != std::string(reinterpret_cast<const char*>(data), size)) {
+        __builtin_trap();
+    }
     return 0;
 }

@@ -3,8 +3,8 @@
 #include "main/daytime_reply.h"
 #include "main/reply_conversion.h"
 #include "main/reply_trust.h"
-#include "platform/clock/clock.h"
 #include "platform/errors.h"
+#include "support/reply_instant_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    std::int64_t instant = 0;
     try {
-        // An instant a reply names is always one the clock can take.
-        if (!ClockCanHold(ReplyInstantMicros(reply))) {
-            __builtin_trap();
-        }
+        instant = ReplyInstantMicros(reply);
     } catch (const Exception&) {
-        // A date that does not exist, or one the clock cannot take.
+        return 0; // a date that does not exist, or one the clock cannot take
+    }
+    // The instant, read back, names the reply's own date, time and day
+    // number (ReplyInstant.ReadsBackAsTheRepliesDateTimeAndDayNumber).
+    if (!ReplyInstantMismatch(reply, instant).empty()) {
+        __builtin_trap();
     }
     return 0;
 }

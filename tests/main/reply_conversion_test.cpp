@@ -2,6 +2,7 @@
 #include "main/reply_trust.h"
 #include "platform/clock/clock.h"
 #include "platform/errors.h"
+#include "support/reply_instant_check.h"
 #include "support/server_time.h"
 
 #include <cstdio>
@@ -291,6 +292,42 @@ TEST(ReplyInstant, OnlyInstantsTheClockCanHold) {
     // The century the day number gave is the one refused, not the reply's
     // two digits read as 20xx.
     EXPECT_EQ(cases[0].reply.fields.year, 1858);
+}
+
+// What the reply fuzzer asserts of every reply it gets an instant from: the
+// instant, read back, names the reply's date, time and day number. The check
+// notices an instant a day, a second or half a second off, and a day number
+// that names another day.
+TEST(ReplyInstant, ReadsBackAsTheRepliesDateTimeAndDayNumber) {
+    const auto read = [](const std::string& text) {
+        DaytimeReply r = ReadDaytimeReply(text);
+        CheckReplyTrust(r);
+        return r;
+    };
+    const DaytimeReply replies[] = {
+        read(nist("00-07-17", "02:09:33")),
+        read(nist("00-02-29", "23:59:59")),
+        read(nist("16-12-31", "23:59:60")),
+        read(nist("15-06-30", "23:59:60")),
+        read(nist("99-06-15", "12:00:00", "0", 1900)),
+        read(nist("99-06-15", "12:00:00", "0", 2000)),
+        read(plain("26-12-17", "00:00:00", "7")),
+        read(withDayNumber("\n146972", "61-04-10", "23:47:16")),
+        typed(1970, 1, 1, 0, 0, 0),
+    };
+    for (const auto& reply : replies) {
+        const std::int64_t instant = ReplyInstantMicros(reply);
+        EXPECT_EQ(ReplyInstantMismatch(reply, instant), "") << reply.sentDateTime();
+        for (const std::int64_t off :
+             {-86400000000LL, -1000000LL, -500000LL, 1000000LL, 86400000000LL}) {
+            EXPECT_NE(ReplyInstantMismatch(reply, instant + off), "")
+                << reply.sentDateTime() << " off by " << off << " us";
+        }
+    }
+    DaytimeReply forged = read(nist("00-07-17", "02:09:33"));
+    forged.dayNumber = std::to_string(ModifiedJulianDate(2000, 7, 18));
+    EXPECT_NE(ReplyInstantMismatch(forged, UtcMicros(2000, 7, 17, 2, 9, 33)).find("day number"),
+              std::string::npos);
 }
 
 TEST(ConvertReply, SetsOnlyFromARepliesThatCanBeTrusted) {

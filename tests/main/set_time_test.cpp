@@ -3,7 +3,7 @@
 #include "main/time_texts.h"
 #include "platform/clock/simulated_clock.h"
 #include "platform/clock/system_clock.h"
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"
@@ -72,6 +72,38 @@ protected:
         return t;
     }
     std::string storedLastSet() { return HiveInspector(hive.path()).value("LastSet"); }
+
+    // Clicks "Set The Time" with the turns kept on the fake monotonic clock
+    // (monotonicInUse), which nothing but this moves: at each look, every
+    // 50 ms, `look` runs, the status bar is noted, and while it counts down
+    // a wait the clock moves 100 ms on. A query that starts before its turn
+    // is thus seen at the next look, and no bound rests on the real clock.
+    // Returns the status bar's texts.
+    std::vector<QString> clickOnTheFakeClock(
+        TFormMain& f, const std::function<void()>& look = [] {}) {
+        std::vector<QString> seen;
+        QTimer looker;
+        QObject::connect(&looker, &QTimer::timeout, [&] {
+            look();
+            seen.push_back(f.StatusBar1->SimpleText());
+            if (seen.back().startsWith(QStringLiteral("Waiting"))) {
+                monotonic.advance(std::chrono::milliseconds(100));
+            }
+        });
+        looker.start(50);
+        click(f);
+        looker.stop();
+        look();
+        return seen;
+    }
+    static bool waited(const std::vector<QString>& seen) {
+        return std::any_of(seen.begin(), seen.end(), [](const QString& s) {
+            return s.startsWith(QStringLiteral("Waiting"));
+        });
+    }
+    static bool saw(const std::vector<QString>& seen, const char* text) {
+        return std::find(seen.begin(), seen.end(), QString::fromLatin1(text)) != seen.end();
+    }
 };
 
 TEST_F(SetTimeTest, SetsTheClockShowsAndRecordsIt) {
@@ -541,69 +573,59 @@ TEST_F(SetTimeTest, ADamagedSimulatedClockIsNamedOnce) {
 }
 
 TEST_F(SetTimeTest, OneQueryEveryFourSecondsPerServer) {
+    monotonicInUse = &monotonic;
     Server server;
     TFormMain& f = ready(server.port());
     click(f);
     ASSERT_EQ(clock.writes.size(), 1u);
-    QTest::qWait(1000);
+    // The first query ended at this moment; the server's next turn is 4 s on.
+    const auto turn = monotonic.at + std::chrono::seconds(4);
+    monotonic.advance(std::chrono::seconds(1));
 
     // Meanwhile another name for another server is asked at once.
     Server other(Server::Mode::Reply, Server::NistReply(), 0, "127.0.0.2");
     resolver.add("other.test", "127.0.0.2");
     f.Edit1->setText("other.test");
     f.Edit2->setText(QString::number(other.port()));
-    const auto otherStarted = Server::Clock::now();
-    click(f);
+    const std::vector<QString> otherSeen = clickOnTheFakeClock(f);
     ASSERT_EQ(other.acceptTimes().size(), 1u);
-    EXPECT_LT(other.acceptTimes()[0] - otherStarted, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(waited(otherSeen)) << "another server waited for a turn";
+    EXPECT_EQ(monotonic.at, turn - std::chrono::seconds(3));
     f.Edit2->setText(QString::number(server.port()));
 
-    // The same server again: the run waits out its turn, with the window live.
+    // The same server again: the run waits out its turn, with the window
+    // live, and is not asked before it.
     f.Edit1->setText("127.0.0.1");
-    std::vector<QString> seen;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout,
-                     [&] { seen.push_back(f.StatusBar1->SimpleText()); });
-    watcher.start(300);
-    click(f);
-    watcher.stop();
-    const auto accepted = server.acceptTimes();
-    ASSERT_EQ(accepted.size(), 2u);
-    // The turn counts from the first query's end, which came after the
-    // server accepted it and before the run had recorded what it set.
-    EXPECT_GE(accepted[1] - accepted[0], std::chrono::milliseconds(4000))
-        << "asked again before its turn";
+    const std::vector<QString> seen = clickOnTheFakeClock(f, [&] {
+        if (server.acceptTimes().size() >= 2) {
+            EXPECT_GE(monotonic.at, turn) << "asked again before its turn";
+        }
+    });
+    ASSERT_EQ(server.acceptTimes().size(), 2u);
     EXPECT_EQ(clock.writes.size(), 3u);
-    EXPECT_NE(std::find(seen.begin(), seen.end(),
-                        QStringLiteral("Waiting 3 s before asking the server again")),
-              seen.end())
+    EXPECT_TRUE(saw(seen, "Waiting 3 s before asking the server again"))
         << "the window answered and counted down";
 }
 
 // Another name of a server just asked waits for the server's turn as well:
 // the turn is kept by address too, and counted down in the status bar.
 TEST_F(SetTimeTest, AnotherNameOfTheServerWaitsForItsTurn) {
+    monotonicInUse = &monotonic;
     serverQueryIntervalMs = 1500;
     Server server;
     TFormMain& f = ready(server.port());
     click(f);
+    const auto turn = monotonic.at + std::chrono::milliseconds(1500);
     f.Edit1->setText("time.test"); // 127.0.0.1 by another name
-    std::vector<QString> seen;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout,
-                     [&] { seen.push_back(f.StatusBar1->SimpleText()); });
-    watcher.start(100);
-    click(f);
-    watcher.stop();
+    const std::vector<QString> seen = clickOnTheFakeClock(f, [&] {
+        if (server.acceptTimes().size() >= 2) {
+            EXPECT_GE(monotonic.at, turn) << "asked again before its turn";
+        }
+    });
     EXPECT_TRUE(dialogs.shown.empty()) << shownTexts().front();
-    const auto accepted = server.acceptTimes();
-    ASSERT_EQ(accepted.size(), 2u);
-    EXPECT_GE(accepted[1] - accepted[0], std::chrono::milliseconds(1500))
-        << "asked again before its turn";
+    ASSERT_EQ(server.acceptTimes().size(), 2u);
     EXPECT_EQ(clock.writes.size(), 2u);
-    EXPECT_NE(std::find(seen.begin(), seen.end(),
-                        QStringLiteral("Waiting 1 s before asking the server again")),
-              seen.end());
+    EXPECT_TRUE(saw(seen, "Waiting 1 s before asking the server again"));
 }
 
 bool LoopbackSpeaksIPv6() {

@@ -2,7 +2,7 @@
 // "Only when asked" and "Set The Time" in the middle of its refinement; and
 // a daily tick that meets a setting in progress.
 
-#include "platform/ui/sleep_counting_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"

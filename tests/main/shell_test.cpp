@@ -1,6 +1,6 @@
 #include "platform/clock/system_clock.h"
-#include "platform/ui/classic_timer.h"
-#include "platform/ui/sleep_counting_timer.h"
+#include "platform/session/classic_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "support/daytime_server.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"

@@ -1,5 +1,5 @@
-#include "platform/registry/autostart_entry.h"
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
+#include "platform/shell/autostart_entry.h"
 #include "support/desktop_exec.h"
 #include "support/form_fixture.h"
 #include "support/hive_inspector.h"

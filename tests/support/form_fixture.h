@@ -4,7 +4,7 @@
 #include "main/history.h"
 #include "net/daytime_client.h"
 #include "platform/registry/registry_hive.h"
-#include "platform/ui/application.h"
+#include "platform/session/application.h"
 #include "platform/ui/controls.h"
 #include "support/fake_resolver.h"
 #include "support/fakes.h"

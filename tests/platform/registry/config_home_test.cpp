@@ -1,6 +1,6 @@
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/config_home.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/shell/autostart_entry.h"
 #include "support/read_only.h"
 
 #include <QTemporaryDir>

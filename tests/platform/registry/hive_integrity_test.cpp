@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/registry/registry_hive.h"
 #include "support/hive_inspector.h"
+#include "support/hive_reads.h"
 #include "support/read_only.h"
 
 #include <QDir>
@@ -192,6 +193,40 @@ TEST_F(HiveIntegrityTest, FilesOfOtherProgramsAreReadAsEmptyAndNeverWritten) {
         EXPECT_EQ(hive.WriteValue("Software\\X", "v", RegistryHive::REG_SZ, "1"),
                   RegistryHive::WriteResult::KeyFailed);
         EXPECT_EQ(bytesOf(path()), before) << setup;
+    }
+}
+
+// What the settings-file fuzzer asserts of every input: the program's reads
+// leave the file's bytes as they were, whatever the file holds (its seeds
+// here: a file of ours, another program's database, junk).
+TEST_F(HiveIntegrityTest, AReadLeavesTheFileAsItWas) {
+    QDir().mkpath(QString::fromStdString(folder()));
+    {
+        RegistryHive hive(path());
+        save(hive, "ours");
+        SettingRecord setting;
+        setting.atMicros = 963781773000000;
+        setting.server = "time.example";
+        setting.address = "127.0.0.1";
+        setting.queries = 1;
+        ASSERT_EQ(hive.AppendSetting(setting), RegistryHive::WriteResult::Written);
+    }
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"a file of ours, just saved", bytesOf(path())},
+        {"an empty file", ""},
+        {"half a file of ours", bytesOf(path()).substr(0, bytesOf(path()).size() / 2)},
+    };
+    for (const char* seed : {"ours.db", "foreign.db", "junk"}) {
+        files.emplace_back(seed, bytesOf(std::string(HORAVANE_HIVE_SEEDS) + "/" + seed));
+        ASSERT_FALSE(files.back().second.empty()) << seed;
+    }
+    for (const auto& [what, bytes] : files) {
+        for (const char* extra : {"-wal", "-shm", "-journal"}) {
+            std::remove((path() + extra).c_str());
+        }
+        std::ofstream(path(), std::ios::binary | std::ios::trunc) << bytes;
+        ReadAsTheProgramDoes(path());
+        EXPECT_EQ(bytesOf(path()), bytes) << what;
     }
 }
 

@@ -1,5 +1,5 @@
-#include "platform/registry/autostart_entry.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/shell/autostart_entry.h"
 #include "support/desktop_exec.h"
 #include "support/hive_inspector.h"
 #include "support/read_only.h"

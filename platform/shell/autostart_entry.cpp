@@ -1,4 +1,4 @@
-#include "platform/registry/autostart_entry.h"
+#include "platform/shell/autostart_entry.h"
 
 #include "platform/registry/config_home.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/application.h"
+#include "platform/session/application.h"
 
 #include "platform/ui/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/sleep_counting_timer.h"
+#include "platform/session/sleep_counting_timer.h"
 #include "support/fakes.h"
 
 #include <QCoreApplication>

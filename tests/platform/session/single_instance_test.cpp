@@ -1,4 +1,4 @@
-#include "platform/ui/single_instance.h"
+#include "platform/session/single_instance.h"
 #include "support/read_only.h"
 
 #include <QCoreApplication>

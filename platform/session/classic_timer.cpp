@@ -1,4 +1,4 @@
-#include "platform/ui/classic_timer.h"
+#include "platform/session/classic_timer.h"
 
 namespace horavane {
 

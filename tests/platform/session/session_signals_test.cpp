@@ -1,4 +1,4 @@
-#include "platform/ui/session_signals.h"
+#include "platform/session/session_signals.h"
 #include "support/log_capture.h"
 
 #include <QTest>
