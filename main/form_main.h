@@ -49,6 +49,7 @@ class TDaytimeClient;
 class THistoryWindow;
 class TStatusBar;
 struct TMessage;
+struct SettingRun;
 
 // The program's one window. It owns every component: the controls, the
 // menus, the two timers and the daytime client. Each user action or timer
@@ -260,6 +261,15 @@ private:
     void notificationAreaGone();
     void watchNotificationArea(bool hidden);
     void sayNoNotificationArea();
+    // The steps of setTheTime, each on the one setting's state.
+    bool prepareSetting(SettingRun& run);
+    WaitEnd askServer(SettingRun& run);
+    // Asks again while the setting refines; false when the run ends there
+    // (cancelled, a shut-down, a wait ended from outside).
+    bool refineSetting(SettingRun& run, int queries);
+    bool writeSetting(SettingRun& run);
+    bool goOn(const SettingRun& run, WaitEnd end) const;
+    bool endCancelled(const SettingRun& run);
     WaitEnd waitForServersTurn(const std::string& host);
     // Waits in the event loop until the monotonic clock reaches `moment`,
     // showing `status` (given the whole seconds left) in the status bar.

@@ -6,6 +6,7 @@
 #include "main/reply_trust.h"
 #include "main/server_time_estimate.h"
 #include "main/setting_log.h"
+#include "main/setting_run.h"
 #include "main/time_texts.h"
 #include "net/daytime_client.h"
 #include "platform/clock/clock.h"
@@ -94,8 +95,6 @@ void TFormMain::cancelDailySetting() {
 }
 
 bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
-    // The client may be released by a shut-down while this run waits; the
-    // run then ends quietly, and only this pointer knows whether it is gone.
     const QPointer<TDaytimeClient> client = DaytimeClient1;
     if (client.isNull() || m_shuttingDown) {
         return false;
@@ -108,158 +107,168 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
                            "try again."));
         return false;
     }
-    SettingInProgress setting(origin);
-    m_setting = &setting;
+    SettingRun run(origin, client);
+    m_setting = &run.setting;
     const auto forget = qScopeGuard([this] { m_setting = nullptr; });
-    int replies = 0;
     // Ends the pause or the query under way; a query that would give the
     // first reply runs on when the setting is only to stop refining.
-    setting.interrupt = [this, &client, &replies](bool keepQuery) {
-        if (keepQuery && replies == 0) {
+    run.setting.interrupt = [this, &run](bool keepQuery) {
+        if (keepQuery && run.estimate.replies() == 0) {
             return;
         }
         if (m_waitLoop != nullptr) {
             m_waitLoop->quit();
-        } else if (!client.isNull()) {
-            client->Cancel();
+        } else if (!run.client.isNull()) {
+            run.client->Cancel();
         }
     };
-    // Every wait below runs the event loop, and a shut-down or the user's
+
+    if (!prepareSetting(run)) {
+        return false;
+    }
+    // A first query that fails is the run's error.
+    if (!goOn(run, waitForServersTurn(run.host)) || !goOn(run, askServer(run))) {
+        return endCancelled(run);
+    }
+    if (!refineSetting(run, queries)) {
+        return endCancelled(run);
+    }
+    // The user's current choice decides, whatever the setting was told: a
+    // daily setting writes only while the daily mode is chosen and automatic
+    // setting is active.
+    if (run.setting.origin() == SettingInProgress::Origin::Daily &&
+        (!RadioButton1->isChecked() || autoSetActive == 0)) {
+        (void)run.setting.cancel();
+    }
+    if (run.setting.cancelled() || m_shuttingDown || run.client.isNull()) {
+        return endCancelled(run);
+    }
+    return writeSetting(run);
+}
+
+bool TFormMain::goOn(const SettingRun& run, WaitEnd end) const {
+    // Every wait runs the event loop, and a shut-down or the user's
     // cancelling may come inside it: the run goes on only after a wait that
     // was done, with the client still there, the program not ending and the
     // setting still wanted. Otherwise it records nothing.
-    const auto goOn = [this, &client, &setting](WaitEnd end) {
-        return end == WaitEnd::Done && !client.isNull() && !m_shuttingDown && !setting.cancelled();
-    };
+    return end == WaitEnd::Done && !run.client.isNull() && !m_shuttingDown &&
+           !run.setting.cancelled();
+}
 
+bool TFormMain::endCancelled(const SettingRun& run) {
+    // A daily setting cancelled while it ran ends as if it had not run: no
+    // word in the status bar but what is true when nothing runs.
+    if (run.setting.cancelled() && !m_shuttingDown) {
+        StatusBar1->setSimpleText(autoSetActive == 0 ? QString::fromLatin1(SuspendedText)
+                                                     : QString());
+    }
+    return false;
+}
+
+bool TFormMain::prepareSetting(SettingRun& run) {
     if (!allDigits(Edit4->text())) {
         Edit4->setText(QStringLiteral("30"));
     }
     const int zone = ComboBox1->currentIndex();
     if (zone < 0 || zone >= static_cast<int>(TimeZoneChoice.size())) {
-        if (goOn(m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone.")))) {
-            client->Disconnect();
+        if (goOn(run,
+                 m_services.dialogs.errorBox(QStringLiteral("You must specify a time zone.")))) {
+            run.client->Disconnect();
         }
         return false;
     }
     if (timeOutTooLarge(Edit4->text())) {
-        if (goOn(m_services.dialogs.errorBox(
-                QStringLiteral("The time-out must be at most %1 seconds.")
-                    .arg(MaxTimeOutSeconds)))) {
-            client->Disconnect();
+        if (goOn(run, m_services.dialogs.errorBox(
+                          QStringLiteral("The time-out must be at most %1 seconds.")
+                              .arg(MaxTimeOutSeconds)))) {
+            run.client->Disconnect();
         }
         return false;
     }
-    const int offset = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
-    const bool daylight = CheckBox1->isChecked();
+    run.zoneOffsetHours = TimeZoneChoice[static_cast<std::size_t>(zone)].offsetHours;
+    run.daylight = CheckBox1->isChecked();
 
-    client->ReportLevel = 2;
-    client->TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
-    client->Host = Edit1->text().toStdString();
-    client->Port = StrToInt(Edit2->text().toStdString());
+    TDaytimeClient& client = *run.client;
+    client.ReportLevel = 2;
+    client.TimeOut = StrToInt(Edit4->text().toStdString()) * 1000;
+    client.Host = Edit1->text().toStdString();
+    client.Port = StrToInt(Edit2->text().toStdString());
+    run.host = client.Host;
+    return true;
+}
 
-    const std::string host = client->Host;
-
+WaitEnd TFormMain::askServer(SettingRun& run) {
     // One query: its reply read once and checked, its moments on the
     // monotonic clock, added to what the replies tell together. Every
     // failure is raised; nothing is kept of a query that did not end well.
-    ServerTimeEstimate estimate;
-    std::vector<ServerTime> shown;   // each reply's time, as the window shows it
-    std::vector<std::int64_t> trips; // each reply's round trip
-    const auto ask = [&]() -> WaitEnd {
-        std::string reply;
-        WaitEnd fetched = WaitEnd::Abandoned;
-        const SteadyPoint started = m_services.monotonic.now();
-        try {
-            fetched = client->FetchTime(reply);
-        } catch (const Exception&) {
-            if (m_shuttingDown || setting.cancelled()) {
-                return WaitEnd::Abandoned; // ended by the user or the shut-down
-            }
-            throw;
+    std::string reply;
+    WaitEnd fetched = WaitEnd::Abandoned;
+    const SteadyPoint started = m_services.monotonic.now();
+    try {
+        fetched = run.client->FetchTime(reply);
+    } catch (const Exception&) {
+        if (m_shuttingDown || run.setting.cancelled()) {
+            return WaitEnd::Abandoned; // ended by the user or the shut-down
         }
-        if (!goOn(fetched)) {
-            return WaitEnd::Abandoned;
-        }
-        // Read once: the checks, the local time shown and the clock's instant
-        // all work on the one reading.
-        DaytimeReply sent = ReadDaytimeReply(reply);
-        CheckReplyTrust(sent);
-        const ServerTime converted = ConvertReply(sent, offset, daylight);
-        // A date that does not exist is refused here, before anything
-        // changes.
-        QueryTiming t;
-        t.replySecond = ReplyInstantMicros(sent);
-        t.startedAt = micros(started);
-        t.connectedAt = micros(client->ConnectedAt());
-        t.arrivedAt = micros(client->ReplyArrivedAt());
-        shown.push_back(converted);
-        trips.push_back(t.arrivedAt - t.connectedAt);
-        estimate.add(t);
-        ++replies;
-        return WaitEnd::Done;
-    };
-
-    // A daily setting cancelled while it ran ends as if it had not run: no
-    // word in the status bar but what is true when nothing runs.
-    const auto endCancelled = [this, &setting] {
-        if (setting.cancelled() && !m_shuttingDown) {
-            StatusBar1->setSimpleText(autoSetActive == 0 ? QString::fromLatin1(SuspendedText)
-                                                         : QString());
-        }
-        return false;
-    };
-
-    if (!goOn(waitForServersTurn(host))) {
-        return endCancelled();
+        throw;
     }
-    // A first query that fails is the run's error.
-    if (!goOn(ask())) {
-        return endCancelled();
+    if (!goOn(run, fetched)) {
+        return WaitEnd::Abandoned;
     }
+    // Read once: the checks, the local time shown and the clock's instant
+    // all work on the one reading.
+    DaytimeReply sent = ReadDaytimeReply(reply);
+    CheckReplyTrust(sent);
+    const ServerTime converted = ConvertReply(sent, run.zoneOffsetHours, run.daylight);
+    // A date that does not exist is refused here, before anything changes.
+    QueryTiming t;
+    t.replySecond = ReplyInstantMicros(sent);
+    t.startedAt = micros(started);
+    t.connectedAt = micros(run.client->ConnectedAt());
+    t.arrivedAt = micros(run.client->ReplyArrivedAt());
+    run.shown.push_back(converted);
+    run.trips.push_back(t.arrivedAt - t.connectedAt);
+    run.estimate.add(t);
+    return WaitEnd::Done;
+}
+
+bool TFormMain::refineSetting(SettingRun& run, int queries) {
     // The daily setting asks again, each query timed so that the server's
     // next second begins in the middle of what is still unknown. A reply
     // set aside is asked again, and a path that jitters gets a few more
-    // replies: at most seven in all, each at its server's turn.
-    while (setting.refining() && estimate.wantsAnother(queries)) {
+    // replies: at most seven in all, each at its server's turn. Taken over
+    // or cancelled, it stops at once; which of the two is decided after.
+    ServerTimeEstimate& estimate = run.estimate;
+    while (run.setting.refining() && estimate.wantsAnother(queries)) {
         const int query = estimate.replies() + 1;
-        const SteadyPoint earliest = m_turns.NameTurn(host);
+        const SteadyPoint earliest = m_turns.NameTurn(run.host);
         const SteadyPoint start =
             steadyAt(estimate.nextStart(micros(earliest), estimate.typicalLead()));
         const QString status =
             QStringLiteral("Refining the time, %1 of %2").arg(query).arg(std::max(queries, query));
         WaitEnd waited = waitUntil(start, [&status](long long) { return status; });
-        if (waited == WaitEnd::Done && setting.refining()) {
-            waited = waitForServersTurn(host); // another copy may have asked it meanwhile
+        if (waited == WaitEnd::Done && run.setting.refining()) {
+            waited = waitForServersTurn(run.host); // another copy may have asked it meanwhile
         }
-        if (!setting.refining()) {
-            break; // taken over or cancelled: decided below
+        if (!run.setting.refining()) {
+            return true;
         }
-        if (!goOn(waited)) {
-            return endCancelled();
+        if (!goOn(run, waited)) {
+            return false;
         }
         try {
-            if (!goOn(ask())) {
-                if (!setting.refining()) {
-                    break;
-                }
-                return endCancelled();
+            if (!goOn(run, askServer(run))) {
+                return !run.setting.refining();
             }
         } catch (const Exception&) {
-            break; // the best estimate so far stands
+            return true; // the best estimate so far stands
         }
     }
-    // The user's current choice decides, whatever the setting was told: a
-    // daily setting writes only while the daily mode is chosen and automatic
-    // setting is active.
-    if (setting.origin() == SettingInProgress::Origin::Daily &&
-        (!RadioButton1->isChecked() || autoSetActive == 0)) {
-        (void)setting.cancel();
-    }
-    if (setting.cancelled() || m_shuttingDown || client.isNull()) {
-        return endCancelled();
-    }
+    return true;
+}
 
+bool TFormMain::writeSetting(SettingRun& run) {
+    const ServerTimeEstimate& estimate = run.estimate;
     // The clock takes the server's time (UTC) in one write, carried forward
     // to this moment; the chosen zone decides only what the window shows and
     // stores.
@@ -267,22 +276,22 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     const std::int64_t offBy = instant - m_services.clock.NowMicros();
     // The window shows the latest reply the estimate kept, and the history
     // keeps its round trip.
-    std::size_t latest = shown.size() - 1;
+    std::size_t latest = run.shown.size() - 1;
     for (int n = estimate.replies() - 1; n >= 0; --n) {
         if (!estimate.isSetAside(n)) {
             latest = static_cast<std::size_t>(n);
             break;
         }
     }
-    const ServerTime set = shown[latest];
+    const ServerTime set = run.shown[latest];
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
     // Once asked for, a write is not taken back: a setting cancelled while
     // the system writes is recorded as what it did.
-    setting.interrupt = nullptr;
+    run.setting.interrupt = nullptr;
     const WaitEnd written = m_services.clock.SetTime(instant);
-    if (written != WaitEnd::Done || client.isNull() || m_shuttingDown) {
+    if (written != WaitEnd::Done || run.client.isNull() || m_shuttingDown) {
         return false;
     }
 
@@ -291,13 +300,13 @@ bool TFormMain::setTheTime(SettingInProgress::Origin origin, int queries) {
     const std::string lastSet = LastSetText(set);
     Label4->setText(QString::fromStdString(lastSet));
     reportClockOffset(offBy, estimate.uncertainty());
-    recordSetting(instant, offBy, estimate.uncertainty(), trips[latest], estimate.replies());
+    recordSetting(instant, offBy, estimate.uncertainty(), run.trips[latest], estimate.replies());
     SetHistory();
     // Today is done: both marks name the day just set.
     History.LastSetDayMark = LastSetDayMark(lastSet);
     History.TodayDayMark = History.LastSetDayMark;
-    if (!client.isNull()) {
-        client->Disconnect();
+    if (!run.client.isNull()) {
+        run.client->Disconnect();
     }
     noteUnsavedSettings();
     return true;
