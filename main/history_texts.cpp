@@ -1,24 +1,20 @@
 #include "main/history_texts.h"
 
+#include "main/time_texts.h"
+
 #include <cstdio>
 
 namespace horavane {
 
 namespace {
 
-std::string twoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
 std::string dateText(const LocalTime& t) {
-    return twoDigits(t.month) + "/" + twoDigits(t.day) + "/" + std::to_string(t.year);
+    return TwoDigits(t.month) + "/" + TwoDigits(t.day) + "/" + std::to_string(t.year);
 }
 
 std::string timeText(const LocalTime& t) {
     const int hour = t.hour == 0 ? 12 : (t.hour > 12 ? t.hour - 12 : t.hour);
-    return std::to_string(hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) +
+    return std::to_string(hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second) +
            (t.hour < 12 ? " AM" : " PM");
 }
 
@@ -61,7 +57,7 @@ std::string DateTimeText(const LocalTime& time) {
 }
 
 std::string MonthDayText(const LocalTime& time) {
-    return twoDigits(time.month) + "/" + twoDigits(time.day);
+    return TwoDigits(time.month) + "/" + TwoDigits(time.day);
 }
 
 std::string OffsetText(std::int64_t offsetMicros) {

@@ -6,14 +6,8 @@ namespace horavane {
 
 namespace {
 
-std::string twoDigits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
 std::string date(int month, int day, int year) {
-    return twoDigits(month) + "/" + twoDigits(day) + "/" + std::to_string(year);
+    return TwoDigits(month) + "/" + TwoDigits(day) + "/" + std::to_string(year);
 }
 
 int twelveHour(int hour) {
@@ -64,7 +58,7 @@ std::string offsetInTenths(std::int64_t offsetMicros) {
 
 std::string ClockText(const LocalTime& t) {
     return date(t.month, t.day, t.year) + "   " + std::to_string(twelveHour(t.hour)) + ":" +
-           twoDigits(t.minute) + ":" + twoDigits(t.second) + meridiem(t.hour);
+           TwoDigits(t.minute) + ":" + TwoDigits(t.second) + meridiem(t.hour);
 }
 
 std::string LastSetText(const ServerTime& t) {
@@ -72,8 +66,8 @@ std::string LastSetText(const ServerTime& t) {
     // rather than as a negative number.
     const int shownSecond = t.second > 0 ? t.second - 1 : 0;
     return "Time last set on " + date(t.month, t.day, t.year) + " at " +
-           std::to_string(twelveHour(t.hour)) + ":" + twoDigits(t.minute) + ":" +
-           twoDigits(shownSecond) + meridiem(t.hour);
+           std::to_string(twelveHour(t.hour)) + ":" + TwoDigits(t.minute) + ":" +
+           TwoDigits(shownSecond) + meridiem(t.hour);
 }
 
 std::string TodayDayMark(const LocalTime& t) {
@@ -126,6 +120,12 @@ std::string QueryResultText(const std::string& host, std::int64_t offsetMicros,
     }
     return host + ": this clock is " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
            slowOrFast(offsetMicros) + ", known to within " + known;
+}
+
+std::string TwoDigits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
 }
 
 } // namespace horavane

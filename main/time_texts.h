@@ -11,6 +11,9 @@ namespace horavane {
 // compares. Times use one 12-hour form: hour 0 as 12, 13 to 23 as hour - 12,
 // no leading zero on the hour, " AM" / " PM"; dates as MM/DD/YYYY.
 
+// "07", "16": a number of one or two digits, with a leading zero.
+std::string TwoDigits(int value);
+
 // "07/16/2000   9:05:03 PM"
 std::string ClockText(const LocalTime& time);
 

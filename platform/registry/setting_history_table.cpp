@@ -1,6 +1,7 @@
 #include "platform/registry/setting_history_table.h"
 
 #include "platform/clock/clock.h"
+#include "platform/registry/sqlite_statement.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,11 +11,6 @@
 namespace horavane {
 
 namespace {
-
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // Ids grow with each record, so their order is the order of the settings.
 constexpr const char* CreateTable = "CREATE TABLE IF NOT EXISTS setting_history("
@@ -37,15 +33,6 @@ constexpr int MaxQueries = 1000;
 
 constexpr const char* ByUser = "user";
 constexpr const char* ByDaily = "daily";
-
-Statement prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return nullptr;
-    }
-    return Statement(s);
-}
 
 // At most the limit, cut before a character rather than inside one.
 std::string bounded(const std::string& text) {

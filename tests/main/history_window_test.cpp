@@ -2,6 +2,7 @@
 
 #include "main/history_window.h"
 #include "main/layout_scale.h"
+#include "support/desktop_font.h"
 #include "support/form_fixture.h"
 #include "support/server_time.h"
 #include "support/time_zone.h"
@@ -71,22 +72,6 @@ protected:
     }
 
     const std::int64_t Now = UtcMicros(2026, 12, 16, 21, 0, 0);
-};
-
-// The desktop's font for one test, as a user would set it.
-class DesktopFont {
-public:
-    explicit DesktopFont(qreal points) : m_saved(QApplication::font()) {
-        QFont font = m_saved;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
-    ~DesktopFont() { QApplication::setFont(m_saved); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont m_saved;
 };
 
 TEST_F(HistoryWindowTest, BuiltOnFirstUseOnly) {

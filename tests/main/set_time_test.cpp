@@ -628,16 +628,6 @@ TEST_F(SetTimeTest, AnotherNameOfTheServerWaitsForItsTurn) {
     EXPECT_TRUE(saw(seen, "Waiting 1 s before asking the server again"));
 }
 
-bool LoopbackSpeaksIPv6() {
-    try {
-        std::uint16_t port = 0;
-        ::close(ListenOn("::1", port));
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
 // A server on IPv6 alone: an IPv6 address in Host, with or without brackets,
 // or given in the "Invalid Host" input, sets the clock; the Host field and
 // the stored Host keep it as typed.

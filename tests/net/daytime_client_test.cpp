@@ -578,18 +578,6 @@ TEST_F(ClientTest, AFetchSaysHowItEnded) {
     }
 }
 
-// Whether this machine speaks IPv6 on loopback at all; a kernel without it
-// skips the tests that need it.
-bool LoopbackSpeaksIPv6() {
-    try {
-        std::uint16_t port = 0;
-        ::close(ListenOn("::1", port));
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
 TEST_F(ClientTest, AnIPv6AddressIsAHostLikeAnyOther) {
     if (!LoopbackSpeaksIPv6()) {
         GTEST_SKIP() << "no IPv6 on loopback here";

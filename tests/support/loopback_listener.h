@@ -51,4 +51,16 @@ inline int ListenOnLoopback(std::uint16_t& port, int backlog = 16) {
     return ListenOn("127.0.0.1", port, backlog);
 }
 
+// Whether this machine speaks IPv6 on loopback at all; a kernel without it
+// skips the tests that need it.
+inline bool LoopbackSpeaksIPv6() {
+    try {
+        std::uint16_t port = 0;
+        ::close(ListenOn("::1", port));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 } // namespace horavane
