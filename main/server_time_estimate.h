@@ -83,11 +83,6 @@ public:
     // Whether the n-th reply added (0-based) is set aside now.
     bool isSetAside(int n) const;
 
-    // The offsets the kept replies allow with the same delay each way,
-    // reading slack included.
-    Interval allowed() const { return m_allowed; }
-    // The offsets the kept replies prove, whatever the delays were.
-    Interval proven() const { return m_proven; }
     // The server's time less the monotonic time, as the replies tell it.
     std::int64_t offset() const { return m_offset; }
     // How far the offset may be off, at most, as the replies prove it: to
@@ -136,6 +131,8 @@ private:
     void estimate(const Interval& in);
 
     std::vector<Reply> m_replies;
+    // The offsets the kept replies allow with the same delay each way,
+    // reading slack included, and those they prove whatever the delays were.
     Interval m_allowed;
     Interval m_proven;
     std::int64_t m_offset = 0;
