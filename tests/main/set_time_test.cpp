@@ -236,15 +236,16 @@ TEST_F(SetTimeTest, LastSetTextPieces) {
         const char* date;
         const char* time;
         const char* text;
+        int leapCode = 0;
     };
     const Case cases[] = {
         {"00-01-05", "05:05:09", "Time last set on 01/05/2000 at 12:05:08 AM"},
         {"26-12-16", "17:30:45", "Time last set on 12/16/2026 at 12:30:44 PM"},
         {"26-12-16", "17:30:00", "Time last set on 12/16/2026 at 12:30:00 PM"},
-        {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM"},
+        {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM", 1},
     };
     for (const auto& c : cases) {
-        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time));
+        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time, 0, c.leapCode));
         TFormMain& f = ready(server.port());
         click(f);
         EXPECT_EQ(f.Label4->text().toStdString(), c.text);
