@@ -100,13 +100,16 @@ QStringList words(const QStringList& positional) {
 }
 
 // A host name as a resolver takes it: at most 253 characters, none of them
-// blank or a control character.
+// blank or a control character (C0, DEL, C1, or one that steers the text's
+// direction).
 bool plausibleHost(const QString& host) {
     if (host.size() > 253) {
         return false;
     }
     for (const QChar c : host) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
+            (u >= 0x2066 && u <= 0x2069)) {
             return false;
         }
     }

@@ -68,7 +68,9 @@ WaitEnd TDaytimeClient::FetchTime(std::string& reply) {
         throw;
     }
     logQuery("a reply of " + std::to_string(reply.size()) + " bytes", true);
-    qCDebug(lcQuery).noquote() << "The reply:" << QString::fromStdString(VisibleText(reply));
+    // The same excerpt as every message quotes: a long reply is never one
+    // long line.
+    qCDebug(lcQuery).noquote() << "The reply:" << QString::fromStdString(VisibleExcerpt(reply));
     return WaitEnd::Done;
 }
 

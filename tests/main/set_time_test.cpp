@@ -372,8 +372,9 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
     const Case cases[] = {
         {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
          "10061:Connection refused (127.0.0.1)"},
-        {"bad reply", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
-         "'xx' is not a valid integer value"},
+        {"not a time", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
+         "The time server sent something that is not a time: \\x0A51742 xx-07-17 02:09:33 50 0 0 "
+         "606.6 UTC(NIST) * \\x0A"},
         {"clock refuses", Server::Mode::Reply, Server::NistReply(), false,
          "Operation not permitted", "The clock could not be set: Operation not permitted"},
         {"month 13", Server::Mode::Reply, Server::NistReply("00-13-05", "12:00:00"), false, "",
