@@ -125,6 +125,12 @@ StartOptions queryOptions(const QCommandLineParser& parser, bool hidden, const Q
         return refused(
             QStringLiteral("--query asks one server, not '%1'").arg(visible(hosts.join(' '))));
     }
+    // An empty host given and no other: a script's variable left empty must
+    // not quietly become the stored server.
+    if (hosts.isEmpty() && !parser.positionalArguments().isEmpty()) {
+        return refused(QStringLiteral(
+            "--query was given an empty host; name one, or leave it out to ask the stored one"));
+    }
     StartOptions result;
     result.action = StartOptions::Action::Query;
     if (!hosts.isEmpty()) {

@@ -187,7 +187,7 @@ failures() {
   try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out (127.0.0.1)"
   try 127.0.0.1 "$unhealthy" '^Horavane$' \
     "The time server reports that its time cannot be trusted now (health code 3). The clock was not set; try again later or choose another server."
-  try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
+  try nowhere.invalid 13 "Invalid Host" "Null Remote Address: no address was found for 'nowhere.invalid'"
 }
 
 # File > Shut Down while "Set The Time" waits for the server's turn, with a

@@ -115,7 +115,7 @@ TEST_F(QueryCommandTest, TheStoredServerUnlessOneIsGiven) {
     o = run(query(""));
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(resolver.asked.back(), "time.nist.gov");
-    EXPECT_EQ(o.err, "horavane: Null Remote Address\n");
+    EXPECT_EQ(o.err, "horavane: Null Remote Address: no address was found for 'time.nist.gov'\n");
 }
 
 // A query within the turn of the one before waits its turn, in one copy

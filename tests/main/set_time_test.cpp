@@ -476,8 +476,8 @@ TEST_F(SetTimeTest, InvalidHostDialog) {
     };
     const Case cases[] = {
         {"a good host", {true, "time.test"}, "", 1},
-        {"an empty host", {true, ""}, "Null Remote Address", 0},
-        {"cancel", {false, ""}, "Null Remote Address", 0},
+        {"an empty host", {true, ""}, "Null Remote Address: no host was given", 0},
+        {"cancel", {false, ""}, "Null Remote Address: no address was found for 'nowhere.test'", 0},
     };
     Server server;
     for (const auto& c : cases) {
