@@ -33,9 +33,12 @@ WaitEnd runModal(QDialog& dialog, int& result) {
     return finished ? WaitEnd::Done : WaitEnd::Abandoned;
 }
 
-WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+// `kind` names the line on standard error: the box's own title where it
+// has one ("Error"), its kind where the title is only the program's name
+// ("horavane: Horavane: ..." would say nothing a search could find).
+WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& kind,
                 const QString& text) {
-    logged(title, text);
+    logged(kind, text);
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // A server's reply, a path or an error text can be quoted in a box, and
     // none of them may become markup.
@@ -47,15 +50,19 @@ WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
 } // namespace
 
 WaitEnd QtDialogs::errorBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    const QString title = QStringLiteral("Error");
+    return showBox(m_parent, QMessageBox::Critical, title, title, text);
 }
 
 WaitEnd QtDialogs::messageBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+                   QStringLiteral("Information"), text);
 }
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, title, text);
+    const bool named = title != QApplication::applicationDisplayName();
+    return showBox(m_parent, QMessageBox::Critical, title, named ? title : QStringLiteral("Error"),
+                   text);
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,

@@ -212,7 +212,7 @@ shut_down_in_wait() {
   # comes inside that wait.
   click_at "$set_button"
   xdotool key --delay 150 alt+f h
-  save_box() { grep -q '^horavane: Horavane: The settings file .* cannot be written' "$work/horavane.log"; }
+  save_box() { grep -q '^horavane: Error: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"
   # The box outlasts what was left of the turn (4 s at most).
   sleep 5

@@ -84,8 +84,8 @@ const OutsideText OutsideTexts[] = {
      }},
     {"a host on the command line",
      [](const std::string& c) {
-         const QString host = QString::fromUtf8(("time" + c + ".test").c_str(),
-                                                static_cast<int>(c.size() + 9));
+         const QString host =
+             QString::fromUtf8(("time" + c + ".test").c_str(), static_cast<int>(c.size() + 9));
          // The complaint's line; the usage follows it.
          return ParseStartOptions({"horavane", "--query", host})
              .output.section('\n', 0, 0)
@@ -115,8 +115,8 @@ TEST(OutsideText, VisibleTextEscapesEachClassAndKeepsWhatShows) {
     }
     // Printable text of every length of sequence stays as it is, the
     // neighbours of the escaped ranges included.
-    for (const char* kept : {"caf\xC3\xA9", "\xC2\xA0", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\xA5",
-                             "\xE2\x81\xAA", "\xF0\x9D\x84\x9E", "\xE2\x82\xAC"}) {
+    for (const char* kept : {"caf\xC3\xA9", "\xC2\xA0", "\xE2\x80\xA9", "\xE2\x80\xAF",
+                             "\xE2\x81\xA5", "\xE2\x81\xAA", "\xF0\x9D\x84\x9E", "\xE2\x82\xAC"}) {
         EXPECT_EQ(VisibleText(kept), kept) << kept;
     }
     // The excerpt cuts by bytes, between characters, and then escapes.

@@ -47,8 +47,9 @@ TEST_F(RuntimeFolderTest, AMissingOrUnsafeFolderIsNamedOnceWithTheFolderUsedInst
         {"a safe folder", safe.c_str(), ""},
         {"unset", nullptr, "XDG_RUNTIME_DIR is not set"},
         {"open to others", open.c_str(),
-         "the runtime folder " + open + " (XDG_RUNTIME_DIR) is open to others (mode 0755, not "
-                                        "0700)"},
+         "the runtime folder " + open +
+             " (XDG_RUNTIME_DIR) is open to others (mode 0755, not "
+             "0700)"},
         {"missing", "/nonexistent/runtime",
          "the runtime folder /nonexistent/runtime (XDG_RUNTIME_DIR) cannot be used: No such file "
          "or directory"},

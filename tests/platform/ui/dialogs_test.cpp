@@ -1,4 +1,5 @@
 #include "platform/ui/dialogs.h"
+#include "support/standard_error.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -6,7 +7,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace horavane {
 
@@ -42,6 +45,54 @@ TEST(QtDialogsTest, TheInputFieldIsNamedByItsPrompt) {
               WaitEnd::Refused);
     ASSERT_TRUE(seen) << "no dialog within 10 s";
     EXPECT_EQ(name, "Please Choose another host");
+}
+
+// Each box also reaches standard error, named by its own title where it has
+// one and by its kind where its title is only the program's name, so that
+// `grep 'horavane: Error:'` finds every error.
+TEST(QtDialogsTest, EachBoxOnStandardErrorNamesItsKind) {
+    QtDialogs dialogs;
+    const QString program = QApplication::applicationDisplayName();
+    ASSERT_FALSE(program.isEmpty());
+    // Every box that opens is answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->accept();
+        }
+    });
+    answer.start(10);
+    const struct {
+        const char* what;
+        std::function<WaitEnd()> show;
+        const char* line;
+    } boxes[] = {
+        {"the program's own check",
+         [&] { return dialogs.errorBox("You must specify a time zone."); },
+         "horavane: Error: You must specify a time zone.\n"},
+        {"an error no handler caught, titled with the program's name",
+         [&] { return dialogs.exceptionBox(program, "No space left on device"); },
+         "horavane: Error: No space left on device\n"},
+        {"an error box with a title of its own",
+         [&] { return dialogs.exceptionBox("Warning", "The clock file is damaged"); },
+         "horavane: Warning: The clock file is damaged\n"},
+        {"the plain message box, titled with the program's name",
+         [&] { return dialogs.messageBox("Connection Failed"); },
+         "horavane: Information: Connection Failed\n"},
+    };
+    for (const auto& box : boxes) {
+        StandardError err;
+        EXPECT_EQ(box.show(), WaitEnd::Done) << box.what;
+        // The program's lines; the platform plug-in may add notes of its own.
+        std::string lines;
+        std::istringstream text(err.text());
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("horavane: ", 0) == 0) {
+                lines += line + "\n";
+            }
+        }
+        EXPECT_EQ(lines, box.line) << box.what;
+    }
 }
 
 } // namespace
