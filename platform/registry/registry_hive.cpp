@@ -13,8 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,11 +218,11 @@ int objectCount(sqlite3* db) {
 // SQLite's quick check (the integrity check without the cross-check of
 // indexes against tables), once for each state of a file: the same file,
 // unchanged since (device, inode, size, time of change), is not read whole
-// again. Returns SQLITE_OK, SQLITE_CORRUPT for a file the check finds
-// damaged, or the code the check failed with.
+// again. One state is kept for each path, the last found sound. Returns SQLITE_OK, SQLITE_CORRUPT
+// for a file the check finds damaged, or the code the check failed with.
 int checkedOnce(sqlite3* db, const std::string& path) {
     static std::mutex mutex;
-    static std::set<std::string> sound;
+    static std::map<std::string, std::string> sound;
     struct stat st {};
     std::string identity;
     if (::stat(path.c_str(), &st) == 0) {
@@ -232,7 +232,8 @@ int checkedOnce(sqlite3* db, const std::string& path) {
     }
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (!identity.empty() && sound.count(identity) != 0) {
+        const auto known = sound.find(path);
+        if (!identity.empty() && known != sound.end() && known->second == identity) {
             return SQLITE_OK;
         }
     }
@@ -250,7 +251,7 @@ int checkedOnce(sqlite3* db, const std::string& path) {
     }
     const std::lock_guard<std::mutex> lock(mutex);
     if (!identity.empty()) {
-        sound.insert(identity);
+        sound[path] = identity;
     }
     return SQLITE_OK;
 }
