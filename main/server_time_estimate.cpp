@@ -32,8 +32,7 @@ std::int64_t ceilToSecond(std::int64_t t) {
 } // namespace
 
 ServerTimeEstimate::Interval ServerTimeEstimate::provenInterval(const QueryTiming& q) {
-    return {q.replySecond - q.arrivedAt - ReadingSlack,
-            q.replySecond + Second - q.connectedAt + ReadingSlack};
+    return {q.replySecond - q.arrivedAt, q.replySecond + Second - q.connectedAt};
 }
 
 void ServerTimeEstimate::add(const QueryTiming& q) {
@@ -152,7 +151,7 @@ void ServerTimeEstimate::setAsideOne() {
 }
 
 void ServerTimeEstimate::estimate(const Interval& in) {
-    m_allowed = {in.lo - ReadingSlack, in.hi + ReadingSlack};
+    m_allowed = in;
     m_proven = {INT64_MIN, INT64_MAX};
     for (const Reply& r : m_replies) {
         if (!r.setAside) {

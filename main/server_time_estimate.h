@@ -42,6 +42,11 @@ namespace horavane {
 // inside the proven ones, so the instant always lies inside it too; on a
 // path with the same delay each way the instant is near its middle, on an
 // uneven one it may be anywhere in it.
+//
+// The connection's and the reply's moments are those the kernel saw (the
+// handshake's round trip, the first segment's receive stamp), not those at
+// which the program got to them: a box, a nested wait or a busy machine
+// widens nothing, so nothing is added to the intervals for reading late.
 struct QueryTiming {
     std::int64_t startedAt = 0;   // monotonic: the query began (for the aim)
     std::int64_t connectedAt = 0; // monotonic: the connection completed
@@ -54,9 +59,6 @@ public:
     static constexpr std::int64_t Second = 1000000;
     // The most queries one setting sends to its server.
     static constexpr int MaxQueries = 7;
-    // The moments are read when the event loop gets to them, a little after
-    // the socket saw them: what is allowed is widened by this much each way.
-    static constexpr std::int64_t ReadingSlack = 2000;
     // A refinement that has its planned replies goes on, up to MaxQueries,
     // while its uncertainty is above this.
     static constexpr std::int64_t SettledUncertainty = 45000;
@@ -131,8 +133,8 @@ private:
     void estimate(const Interval& in);
 
     std::vector<Reply> m_replies;
-    // The offsets the kept replies allow with the same delay each way,
-    // reading slack included, and those they prove whatever the delays were.
+    // The offsets the kept replies allow with the same delay each way, and
+    // those they prove whatever the delays were.
     Interval m_allowed;
     Interval m_proven;
     std::int64_t m_offset = 0;
