@@ -206,9 +206,11 @@ void TDaytimeClient::connectToServer() {
             throw ESockError("Connection Canceled");
         }
         if (next < addresses.size() && (due || PendingConnects() == 0)) {
+            // The address's turn is taken, in its stamp, before the connect:
+            // another copy asking it meanwhile waits for the next.
+            const auto turn = m_turns != nullptr ? m_turns->TakeAddressTurn(addresses[next])
+                                                 : ServerTurns::Moment{};
             const auto now = m_turns != nullptr ? m_turns->clock().now() : ServerTurns::Moment{};
-            const auto turn =
-                m_turns != nullptr ? m_turns->AddressTurn(addresses[next]) : ServerTurns::Moment{};
             if (turn > now) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(turn - now).count();
                 due = false;

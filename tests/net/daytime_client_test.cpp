@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -785,6 +786,33 @@ TEST_F(ClientTest, EveryAddressTriedWaitsForItsTurn) {
     const auto accepted = server.acceptTimes();
     ASSERT_EQ(accepted.size(), 2u);
     EXPECT_GE(accepted[1] - accepted[0], milliseconds(600)) << "asked again before its turn";
+    client->setServerTurns(nullptr);
+}
+
+// Every address's turn is taken in its stamp before the client connects to
+// it, not when the query ends: a copy asking that address while this query
+// still runs waits for the next turn. The first address refuses, so the
+// second is the one asked.
+TEST_F(ClientTest, ALaterAddressIsStampedBeforeItsConnect) {
+    using std::chrono::milliseconds;
+    QTemporaryDir folder;
+    SteadyClock steady;
+    ServerTurns turns(steady, milliseconds(4000), folder.path().toStdString());
+    ServerTurns anotherCopy(steady, milliseconds(4000), folder.path().toStdString());
+    client->setServerTurns(&turns);
+    Server server;
+    resolver.add("two.test", {"127.0.0.2", "127.0.0.1"});
+    client->Host = "two.test";
+    client->Port = server.port();
+    const HostAddress answering = HostAddress::FromIPv4(htonl(INADDR_LOOPBACK));
+    bool heldBack = false;
+    client->OnConnect = [&](QObject*) {
+        heldBack = anotherCopy.AddressTurn(answering) > steady.now();
+    };
+    EXPECT_EQ(failureOf(), "");
+    client->OnConnect = nullptr;
+    EXPECT_EQ(client->ConnectedAddress().text(), "127.0.0.1");
+    EXPECT_TRUE(heldBack) << "another copy could have asked it while this query ran";
     client->setServerTurns(nullptr);
 }
 
