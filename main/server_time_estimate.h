@@ -59,9 +59,6 @@ public:
     static constexpr std::int64_t Second = 1000000;
     // The most queries one setting sends to its server.
     static constexpr int MaxQueries = 7;
-    // A refinement that has its planned replies goes on, up to MaxQueries,
-    // while its uncertainty is above this.
-    static constexpr std::int64_t SettledUncertainty = 45000;
 
     struct Interval {
         std::int64_t lo = 0;
@@ -90,10 +87,10 @@ public:
     // How far the offset may be off, at most, as the replies prove it: to
     // the farther edge of what they prove.
     std::int64_t uncertainty() const;
-    // How far it may be off if the delays were the same each way: to the
-    // farther edge of what is allowed. It decides whether a refinement has
-    // settled, never what a text states.
-    std::int64_t unknownOnEvenPaths() const;
+    // The least uncertainty the path allows: half the shortest round trip of
+    // the kept replies (no reply sees into it) and half of what MaxQueries
+    // timed replies leave of a second.
+    std::int64_t pathBound() const;
     // The server's time at a monotonic moment.
     std::int64_t instantAt(std::int64_t monotonic) const { return monotonic + m_offset; }
 
@@ -111,9 +108,10 @@ public:
 
     // Whether a setting that plans `planned` replies should ask once more:
     // until it holds that many it has not set aside, and a refinement (more
-    // than one planned) while what is unknown on even paths is above
-    // SettledUncertainty;
-    // never beyond MaxQueries.
+    // than one planned) while what the replies prove is above the bound of
+    // its path: with the moments the kernel saw, what is left is the
+    // network's, and every turn the server allows brings it closer. Never
+    // beyond MaxQueries.
     bool wantsAnother(int planned) const;
 
 private:
@@ -133,9 +131,7 @@ private:
     void estimate(const Interval& in);
 
     std::vector<Reply> m_replies;
-    // The offsets the kept replies allow with the same delay each way, and
-    // those they prove whatever the delays were.
-    Interval m_allowed;
+    // The offsets the kept replies prove, whatever the delays were.
     Interval m_proven;
     std::int64_t m_offset = 0;
 };

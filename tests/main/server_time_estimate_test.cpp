@@ -129,7 +129,7 @@ TEST(ServerTimeEstimate, TimedQueriesHalveWhatIsUnknown) {
             const std::int64_t offset = offsetAtPhase(phase);
             const std::int64_t halfTrip = (path.before + path.after) / 2;
             const Setting s = refine(offset, 5 * Second, 5, {path});
-            EXPECT_EQ(s.estimate.replies(), 5) << what;
+            EXPECT_GE(s.estimate.replies(), 5) << what;
             EXPECT_EQ(s.estimate.setAside(), 0) << what;
             EXPECT_LE(s.estimate.uncertainty(), Second / 32 + halfTrip + 1) << what;
             EXPECT_LE(std::abs(s.estimate.offset() - offset), s.estimate.uncertainty()) << what;
@@ -221,9 +221,12 @@ TEST(ServerTimeEstimate, AnEmptyIntersection) {
 
 TEST(ServerTimeEstimate, HowManyQueries) {
     const std::int64_t offset = offsetAtPhase(0.4);
-    // A click asks once, a refinement on a steady path five times.
+    // A click asks once; a refinement on a steady path takes every turn the
+    // server allows, as each brings it closer to the bound of the path.
     EXPECT_EQ(refine(offset, 5 * Second, 1, {{30 * Ms, 30 * Ms}}).estimate.replies(), 1);
-    EXPECT_EQ(refine(offset, 5 * Second, 5, {{30 * Ms, 30 * Ms}}).estimate.replies(), 5);
+    const Setting steady = refine(offset, 5 * Second, 5, {{30 * Ms, 30 * Ms}});
+    EXPECT_EQ(steady.estimate.replies(), ServerTimeEstimate::MaxQueries);
+    EXPECT_LE(steady.estimate.uncertainty(), 30 * Ms + Second / 64) << "close to the path's";
     // Replies that keep contradicting the first: never more than seven.
     std::vector<Path> stale(1, Path{});
     for (int i = 0; i < 10; ++i) {
