@@ -8,8 +8,11 @@
 // refinements (the daily setting's), each first asked at a random phase of
 // the server's second, and `runs` / 4 more of one query at phases 0.985 to
 // 0.999 (where a late reading once put the truth outside what was stated).
-// Every model runs twice in the one run: idle, and under load, with two busy
-// processes per core that the bench starts and ends itself. It prints the
+// Every model runs twice in the one run: idle (all models first), and under
+// load, with two busy processes per core that the bench starts and ends
+// itself; under load the program's thread runs at their priority and the
+// truth servers at the bench's start priority, as a server on another
+// machine would not share this one's load. It prints the
 // largest and the 99th-percentile |error| of both kinds of setting, how
 // often the truth lay inside the stated uncertainty, how many queries the
 // refinement asked, and the loaded 99th percentile against the idle one.
@@ -28,13 +31,16 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +109,60 @@ const Model Models[] = {
      }},
 };
 
+// Under load the program's thread and the busy processes run at this nice
+// value: they share the processors as equals, while the truth server, which
+// stands for another machine, keeps the bench's start priority and is not
+// slowed by a load it would not be on. (Raising a nice value needs no
+// privilege; lowering it back does, so every idle row runs first.)
+constexpr int LoadedNice = 19;
+
+// Makes the truth servers on a thread of its own, started at the bench's
+// start priority: a server's thread takes the priority of the thread that
+// makes it, and the program's thread is lowered under load.
+class ServerMaker {
+public:
+    ServerMaker() : m_worker([this] { run(); }) {}
+    ~ServerMaker() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_worker.join();
+    }
+    ServerMaker(const ServerMaker&) = delete;
+    ServerMaker& operator=(const ServerMaker&) = delete;
+
+    std::unique_ptr<TruthDaytimeServer> make() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wanted = true;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_made != nullptr; });
+        return std::move(m_made);
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_wanted || m_stop; });
+            if (m_stop) {
+                return;
+            }
+            m_wanted = false;
+            m_made = std::make_unique<TruthDaytimeServer>(Shift, 0ms);
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_wanted = false;
+    bool m_stop = false;
+    std::unique_ptr<TruthDaytimeServer> m_made;
+    std::thread m_worker;
+};
+
 // Two busy processes per core, for as long as it lives: a machine whose
 // every core is wanted twice over, as when the program runs among others.
 class BusyLoad {
@@ -112,6 +172,8 @@ public:
         for (long i = 0; i < 2 * cores; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
+                // As low as the program's own thread goes under load.
+                (void)::setpriority(PRIO_PROCESS, 0, LoadedNice);
                 volatile unsigned long spin = 0;
                 for (;;) {
                     spin = spin + 1;
@@ -203,8 +265,10 @@ int main(int argc, char** argv) {
     // One setting against a server of its own (it stops by itself after two
     // minutes), first asked at `phase` of the server's second; false when it
     // failed.
+    ServerMaker maker;
     const auto settle = [&](const Model& model, int planned, double phase, Figures& figures) {
-        TruthDaytimeServer server(Shift, 0ms);
+        const std::unique_ptr<TruthDaytimeServer> made = maker.make();
+        TruthDaytimeServer& server = *made;
         // Drawn on the server's thread, from a generator of its own.
         server.script([&model, draws = std::mt19937_64(random())](int query) mutable {
             return model.delays(query, draws);
@@ -238,15 +302,17 @@ int main(int argc, char** argv) {
                 runs, edgeRuns);
     std::printf("%-34s %-7s %-24s %-24s %-10s %-16s %s\n", "model", "load", "one query",
                 "refinement", "edge in", "queries", "loaded/idle 99th");
-    for (const Model& model : Models) {
-        if (!only.empty() && std::string(model.name).find(only) == std::string::npos) {
-            continue;
+    std::vector<double> idle99(2 * std::size(Models), 0.0);
+    std::unique_ptr<BusyLoad> load;
+    for (const bool loaded : {false, true}) {
+        if (loaded) {
+            (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LoadedNice);
+            load = std::make_unique<BusyLoad>();
         }
-        double idle99[2] = {0, 0};
-        for (const bool loaded : {false, true}) {
-            std::unique_ptr<BusyLoad> load;
-            if (loaded) {
-                load = std::make_unique<BusyLoad>();
+        for (std::size_t m = 0; m < std::size(Models); ++m) {
+            const Model& model = Models[m];
+            if (!only.empty() && std::string(model.name).find(only) == std::string::npos) {
+                continue;
             }
             Figures one;
             Figures refined;
@@ -261,7 +327,6 @@ int main(int argc, char** argv) {
                 }
             }
             const double loadSeen = loadAverage();
-            load.reset();
             std::sort(one.errors.begin(), one.errors.end());
             std::sort(refined.errors.begin(), refined.errors.end());
             char loadText[32];
@@ -277,11 +342,12 @@ int main(int argc, char** argv) {
             std::snprintf(edgeText, sizeof edgeText, "%5.1f%%", 100.0 * edge.inside / edgeRuns);
             if (loaded) {
                 std::snprintf(ratioText, sizeof ratioText, "%.2f / %.2f",
-                              idle99[0] > 0 ? one.percentile99() / idle99[0] : 0.0,
-                              idle99[1] > 0 ? refined.percentile99() / idle99[1] : 0.0);
+                              idle99[2 * m] > 0 ? one.percentile99() / idle99[2 * m] : 0.0,
+                              idle99[2 * m + 1] > 0 ? refined.percentile99() / idle99[2 * m + 1]
+                                                    : 0.0);
             } else {
-                idle99[0] = one.percentile99();
-                idle99[1] = refined.percentile99();
+                idle99[2 * m] = one.percentile99();
+                idle99[2 * m + 1] = refined.percentile99();
             }
             char queriesText[32];
             std::snprintf(queriesText, sizeof queriesText, "%.2f mean, %d most",
