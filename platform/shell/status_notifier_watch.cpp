@@ -44,12 +44,10 @@ StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent)
         return;
     }
     // One match on NameOwnerChanged for the watcher's name alone.
-    auto* names = new QDBusServiceWatcher(Service, m_bus,
-                                          QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* names =
+        new QDBusServiceWatcher(Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(names, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                ownerChanged(owner);
-            });
+            [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
     // A watcher that starts before its host says when the host comes.
     m_bus.connect(QString(), WatcherPath, Service, QStringLiteral("StatusNotifierHostRegistered"),
                   this, SLOT(hostRegistered()));

@@ -141,8 +141,9 @@ bool QtTrayShell::IsAvailable() const {
 
 void QtTrayShell::dbusAreaChanged(bool there) {
     if (there) {
-        // Registered afresh with the watcher that came.
-        if (m_added) {
+        // An icon Qt made on D-Bus registers again by itself with a watcher
+        // that comes back.
+        if (m_added && m_icon == nullptr) {
             makeQtIcon();
         }
         if (m_awaitingArea) {

@@ -123,9 +123,8 @@ private:
     void deliver(int reason);
     // Qt settles with its first icon whether the desktop's area is on D-Bus,
     // for the rest of the run, and on Wayland an icon made while there is
-    // none never shows. So Qt's icon is made only once an area is there, and
-    // made afresh when a D-Bus area comes (late, or again), which registers
-    // it with the new one.
+    // none never shows. So Qt's icon is made only once an area is there; one
+    // on D-Bus registers by itself with a watcher that comes again.
     void makeQtIcon();
     void dropQtIcon();
     void dbusAreaChanged(bool there);

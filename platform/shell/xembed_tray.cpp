@@ -27,7 +27,8 @@ xcb_atom_t traySelection(xcb_connection_t* connection) {
         const QByteArray name = traySelectionName();
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.constData()),
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()),
+                            name.constData()),
             nullptr);
         if (reply != nullptr) {
             atom = reply->atom;
@@ -41,7 +42,8 @@ xcb_atom_t traySelection(xcb_connection_t* connection) {
 
 bool XEmbedTrayOwned() {
     const auto* app = qGuiApp;
-    auto* x11 = app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 =
+        app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr) {
         return false;

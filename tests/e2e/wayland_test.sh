@@ -4,9 +4,10 @@
 # session bus of the test's own. Main paths: the start and its window on the
 # output below the panel; a logon start hidden in the tray of a
 # StatusNotifierWatcher that comes late (and again after it went); a later
-# start that shows the running copy; the end by SIGTERM with exit 0; the
-# daily setting against a loopback server (sway). No Qt warning on standard
-# error.
+# start that shows the running copy; the end by SIGTERM with exit 0; on
+# weston the clock set against a loopback server by the daily setting (the
+# compositor gives the test no input to click "Set The Time" with). No Qt
+# warning on standard error.
 #   wayland_test.sh <weston|sway> <horavane> <loopback_daytime_server> <status_notifier_watcher>
 compositor=$1
 horavane=$2
@@ -52,7 +53,7 @@ start_watcher() {
   "$watcher_program" > "$work/watcher.log" 2>&1 &
   watcher=$!
   pids+=($watcher)
-  wait_for 20 grep -q '^watching$' "$work/watcher.log" || fail "the watcher did not start"
+  wait_for 20 grep -qs '^watching$' "$work/watcher.log" || fail "the watcher did not start"
 }
 registered() { [ "$(grep -c '^registered ' "$work/watcher.log" 2>/dev/null)" -ge 1 ]; }
 
@@ -99,6 +100,31 @@ echo "a later start showed the running copy's window"
 kill -TERM "$app"
 wait_exit "$app" 10
 [ "$code" = 0 ] || fail "SIGTERM ended it with $code"
+
+# 3. weston: a logon start in the daily mode, with a network of its own for
+# the scheduler and its first tick shortened, sets the clock from the
+# loopback server.
+if [ "$compositor" = weston ]; then
+  # 2000-07-17 02:09:33 UTC is 2000-07-16 21:09:33 Eastern standard time.
+  start_server port 00-07-17 02:09:33
+  sqlite3 "$db" <<SQL || fail "the settings could not be written"
+INSERT OR REPLACE INTO reg_values VALUES
+  ('HORAVANE.INI\All', 'Host', 1, CAST('127.0.0.1' AS BLOB) || x'00'),
+  ('HORAVANE.INI\All', 'Port', 1, CAST('$port' AS BLOB) || x'00'),
+  ('HORAVANE.INI\All', 'TimeOut', 1, CAST('5' AS BLOB) || x'00'),
+  ('HORAVANE.INI\All', 'TimeZone', 1, CAST('1' AS BLOB) || x'00'),
+  ('HORAVANE.INI\All', 'Daily', 1, CAST('true' AS BLOB) || x'00');
+DELETE FROM reg_values WHERE name = 'LastSet';
+SQL
+  ip link add v0 type veth peer name v1 && ip addr add 10.213.0.1/24 dev v0 &&
+    ip link set v0 up && ip link set v1 up || fail "no test network"
+  HORAVANE_TEST_FIRST_DAILY_TICK_MS=1000 start_program -HITHERE
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM" 60
+  echo "daily mode on weston: $(stored LastSet)"
+  kill -TERM "$app"
+  wait_exit "$app" 10
+  [ "$code" = 0 ] || fail "SIGTERM ended it with $code"
+fi
 
 warnings=$(qt_warnings "$work/horavane.log")
 [ -z "$warnings" ] || fail "Qt warned: $warnings"

@@ -9,8 +9,7 @@ bool FakeStatusNotifierWatcher::attach(const QString& address, const QString& co
     QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
     return bus.isConnected() &&
            bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                              QDBusConnection::ExportAllSlots |
-                                  QDBusConnection::ExportAllSignals |
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                   QDBusConnection::ExportAllProperties) &&
            bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }

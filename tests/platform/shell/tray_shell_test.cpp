@@ -25,9 +25,7 @@ protected:
         program = QDBusConnection::connectToBus(bus.address(), ProgramConnection);
         ASSERT_TRUE(program.isConnected());
     }
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(ProgramConnection);
-    }
+    void TearDown() override { QDBusConnection::disconnectFromBus(ProgramConnection); }
 
     // Waits in the event loop until the program's view of the bus has
     // caught up with a change the test made.
@@ -43,8 +41,12 @@ TEST_F(TrayOnDBus, AWatcherThatComesLateGoesAndComesAgainIsFollowed) {
     QtTrayShell tray(program);
     int available = 0;
     int gone = 0;
-    tray.OnAvailable = [&available] { ++available; };
-    tray.OnGone = [&gone] { ++gone; };
+    tray.OnAvailable = [&available] {
+        ++available;
+    };
+    tray.OnGone = [&gone] {
+        ++gone;
+    };
     EXPECT_FALSE(tray.IsAvailable());
 
     // The icon is added before there is an area: Qt's icon waits for one.
@@ -86,7 +88,9 @@ TEST_F(TrayOnDBus, AWatcherIsAnAreaOnlyOnceItHasAHost) {
     StatusNotifierWatch watch(program);
     EXPECT_FALSE(watch.isThere());
     int changes = 0;
-    watch.OnChange = [&changes](bool) { ++changes; };
+    watch.OnChange = [&changes](bool) {
+        ++changes;
+    };
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.attach(bus.address(), WatcherConnection, false));
     // Qt asks once and keeps a "no" for the run: no icon before the host.
