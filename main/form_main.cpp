@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/url_opener.h"
+#include "platform/ui/window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,6 +291,7 @@ void TFormMain::afterFirstFrame() {
         return;
     }
     m_firstFrameDone = true;
+    runGuarded("fitToRealFrame", [this] { fitToRealFrame(); });
     setWindowIcon(WindowIcon());
     if (m_dailyAfterFirstFrame) {
         m_dailyAfterFirstFrame = false;
@@ -417,7 +419,9 @@ QSize TFormMain::availableArea() const {
 
 QRect TFormMain::availableGeometry() const {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    return s != nullptr ? s->availableGeometry() : QRect();
+    // Wayland tells no work area: the "available" area is the whole output.
+    const bool told = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return s != nullptr ? UsableArea(s->geometry(), s->availableGeometry(), told) : QRect();
 }
 
 QMargins TFormMain::frameAllowance() const {
@@ -447,8 +451,30 @@ void TFormMain::placeOnScreen() {
     if (!area.isValid()) {
         return;
     }
-    // A window's position is that of its frame's top-left corner.
-    move(PlacedInside(size().grownBy(frameAllowance()), area));
+    m_frameUsed = frameAllowance();
+    MoveFrameTo(*this, PlacedInside(size().grownBy(m_frameUsed), area), m_frameUsed);
+}
+
+// Until the window manager has framed the window its title bar is a guess;
+// once it has, a frame other than the guess, or one that leaves the
+// available area, has the window sized and placed again with the real one.
+void TFormMain::fitToRealFrame() {
+    const QMargins frame = frameAllowance();
+    const QRect area = availableGeometry();
+    if (!isVisible() || !area.isValid() ||
+        (frame == m_frameUsed && area.contains(frameGeometry()))) {
+        return;
+    }
+    const qreal before = m_scale;
+    fitLayoutToScreen();
+    if (m_scale != before) {
+        drawPictures();
+    }
+    resize(BoundedOuterSize(size(), minimumSize(), availableArea()));
+    if (!area.contains(QRect(frameGeometry().topLeft(), size().grownBy(frame)))) {
+        placeOnScreen();
+    }
+    m_frameUsed = frame;
 }
 
 } // namespace horavane

@@ -255,6 +255,8 @@ private:
     QRect availableGeometry() const;
     // Centred in the screen's available area, title bar included.
     void placeOnScreen();
+    // Once mapped, with the frame the window manager really put around it.
+    void fitToRealFrame();
     void waitForNotificationArea();
     void notificationAreaWaitEnded();
     void notificationAreaAppeared();
@@ -353,6 +355,8 @@ private:
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
+    // The frame the size and place were made for.
+    QMargins m_frameUsed;
     // A shown start whose stored mode is "Once a day" shows the choice in
     // its first frame and runs the choice's handler (tray icon, logon entry)
     // right after it.
