@@ -8,6 +8,7 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
@@ -206,7 +207,8 @@ public:
     void Shutdown1Click();
     void ShutDown3Click();
     // Another start of the program asked for the window.
-    void ShowRequestedByAnotherStart();
+    // `activationToken`: the later start's XDG_ACTIVATION_TOKEN, or empty.
+    void ShowRequestedByAnotherStart(const QByteArray& activationToken = {});
     // The history of settings: both "History..." items open its window,
     // made when first asked for.
     void History1Click();
