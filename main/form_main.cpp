@@ -465,8 +465,16 @@ void TFormMain::fitToRealFrame() {
         (frame == m_frameUsed && area.contains(frameGeometry()))) {
         return;
     }
+    // Smaller where the real frame leaves less room, never larger: a
+    // compositor that places windows itself (Wayland) keeps the corner it
+    // chose for the smaller window, and a larger one would end past the
+    // output's edge.
     const qreal before = m_scale;
     fitLayoutToScreen();
+    if (m_scale > before) {
+        m_scale = before;
+        applyScale(before);
+    }
     if (m_scale != before) {
         drawPictures();
     }
