@@ -417,11 +417,17 @@ QSize TFormMain::availableArea() const {
     return area.isValid() ? area.marginsRemoved(frameAllowance()).size() : QSize();
 }
 
+// On X11 the program places its windows and the desktop tells the work
+// area; on Wayland the compositor places them and tells neither.
+bool TFormMain::PlacesItsWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QRect TFormMain::availableGeometry() const {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     // Wayland tells no work area: the "available" area is the whole output.
-    const bool told = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    return s != nullptr ? UsableArea(s->geometry(), s->availableGeometry(), told) : QRect();
+    return s != nullptr ? UsableArea(s->geometry(), s->availableGeometry(), PlacesItsWindows())
+                        : QRect();
 }
 
 QMargins TFormMain::frameAllowance() const {
@@ -452,37 +458,41 @@ void TFormMain::placeOnScreen() {
         return;
     }
     m_frameUsed = frameAllowance();
+    m_frameScreen = screen();
     MoveFrameTo(*this, PlacedInside(size().grownBy(m_frameUsed), area), m_frameUsed);
 }
 
 // Until the window manager has framed the window its title bar is a guess;
 // once it has, a frame other than the guess, or one that leaves the
-// available area, has the window sized and placed again with the real one.
+// available area, has the window fitted and placed again with the real one,
+// never larger: a compositor that places windows itself (Wayland) keeps the
+// corner it chose for the smaller window.
 void TFormMain::fitToRealFrame() {
     const QMargins frame = frameAllowance();
     const QRect area = availableGeometry();
-    if (!isVisible() || !area.isValid() ||
+    // Moved to another screen where the program places its windows, it was
+    // fitted to that one (fitToScreen). On Wayland the output is known only
+    // once the window is shown: the window is fitted to it here.
+    const bool moved = screen() != m_frameScreen && PlacesItsWindows();
+    if (!isVisible() || !area.isValid() || moved ||
         (frame == m_frameUsed && area.contains(frameGeometry()))) {
+        m_frameUsed = frame;
         return;
     }
-    // Smaller where the real frame leaves less room, never larger: a
-    // compositor that places windows itself (Wayland) keeps the corner it
-    // chose for the smaller window, and a larger one would end past the
-    // output's edge.
+    m_frameUsed = frame;
     const qreal before = m_scale;
     fitLayoutToScreen();
     if (m_scale > before) {
         m_scale = before;
         applyScale(before);
     }
+    resize(BoundedOuterSize(size(), minimumSize(), availableArea()));
     if (m_scale != before) {
         drawPictures();
     }
-    resize(BoundedOuterSize(size(), minimumSize(), availableArea()));
     if (!area.contains(QRect(frameGeometry().topLeft(), size().grownBy(frame)))) {
         placeOnScreen();
     }
-    m_frameUsed = frame;
 }
 
 } // namespace horavane

@@ -259,6 +259,7 @@ private:
     void placeOnScreen();
     // Once mapped, with the frame the window manager really put around it.
     void fitToRealFrame();
+    static bool PlacesItsWindows();
     void waitForNotificationArea();
     void notificationAreaWaitEnded();
     void notificationAreaAppeared();
@@ -357,8 +358,9 @@ private:
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
-    // The frame the size and place were made for.
+    // The frame the size and place were made for, and on which screen.
     QMargins m_frameUsed;
+    const QScreen* m_frameScreen = nullptr;
     // A shown start whose stored mode is "Once a day" shows the choice in
     // its first frame and runs the choice's handler (tray icon, logon entry)
     // right after it.

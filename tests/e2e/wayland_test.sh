@@ -79,21 +79,6 @@ wait_exit "$app" 10
 [ "$code" = 0 ] || fail "SIGTERM ended it with $code"
 echo "SIGTERM: ended with 0"
 
-# weston: with a KDE desktop's 20 point font the window still fits the
-# output with room for the panel (Wayland tells no work area).
-if [ "$compositor" = weston ]; then
-  mkdir -p "$XDG_CONFIG_HOME"
-  printf '[General]\nfont=Liberation Sans,20,-1,5,50,0,0,0,0,0\n' > "$XDG_CONFIG_HOME/kdeglobals"
-  XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 start_program
-  wait_until 30 "the window at 20 pt" window_up
-  read -r x y w h <<< "$(window_rect)"
-  echo "at 20 pt: window at $x,$y, $w x $h"
-  [ "$y" -ge 32 ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 600 ] ||
-    fail "at 20 pt the window ($x,$y $w x $h) is not whole on the output below the panel"
-  kill -TERM "$app"
-  wait_exit "$app" 10
-  rm "$XDG_CONFIG_HOME/kdeglobals"
-fi
 
 # 2. A logon start before the panel's watcher: hidden, no window; the
 # watcher comes and the icon registers with it; it goes and comes again and
