@@ -16,6 +16,7 @@
 #include "platform/session/single_instance.h"
 #include "platform/shell/autostart_entry.h"
 #include "platform/shell/tray_shell.h"
+#include "platform/ui/activation_token.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/lean_style.h"
 #include "platform/ui/url_opener.h"
@@ -154,12 +155,35 @@ void settleQt() {
 // One copy per user: a later start hands its request to the running copy,
 // which shows its window for a plain start, and ends with the status
 // returned. Nothing when this copy is to run.
+// What a later start asks of the running copy: nothing at a logon start
+// ("hidden"), else to show its window, with the activation token the desktop
+// launched this start with, where there is one ("show <token>"), so a Wayland
+// compositor lets the window come forward.
+QByteArray LaterStartRequest(bool hidden, const QByteArray& token) {
+    if (hidden) {
+        return QByteArrayLiteral("hidden");
+    }
+    return IsActivationToken(token) ? QByteArrayLiteral("show ") + token
+                                    : QByteArrayLiteral("show");
+}
+
+bool IsShowRequest(const QByteArray& request, QByteArray& token) {
+    if (request == "show") {
+        token.clear();
+        return true;
+    }
+    if (request.startsWith("show ") && IsActivationToken(request.mid(5))) {
+        token = request.mid(5);
+        return true;
+    }
+    return false;
+}
+
 std::optional<int> claimTheOneCopy(SingleInstance& instance, const StartOptions& options,
-                                   Dialogs& dialogs) {
+                                   const QByteArray& activationToken, Dialogs& dialogs) {
     switch (instance.claim()) {
     case SingleInstance::Role::Later:
-        if (instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
-                                                : QByteArrayLiteral("show"))) {
+        if (instance.sendToFirst(LaterStartRequest(options.hidden, activationToken))) {
             return 0;
         }
         // A copy holds the lock but did not answer in time (stopped, or
@@ -218,8 +242,9 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
                                 5,
                                 ServerTurns::DefaultFolder()});
     instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
-        if (request == "show") {
-            application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
+        QByteArray token;
+        if (IsShowRequest(request, token)) {
+            application.Guard([&FormMain, &token] { FormMain.ShowRequestedByAnotherStart(token); });
         }
     };
     dialogs.setParent(&FormMain);
@@ -258,6 +283,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Taken before Qt starts, which may take it for itself.
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     settleQt();
@@ -277,7 +304,8 @@ int main(int argc, char** argv) {
     }
 
     SingleInstance instance(QStringLiteral("horavane"));
-    if (const std::optional<int> ended = claimTheOneCopy(instance, options, dialogs)) {
+    if (const std::optional<int> ended =
+            claimTheOneCopy(instance, options, activationToken, dialogs)) {
         return *ended;
     }
 

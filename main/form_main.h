@@ -8,6 +8,7 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
@@ -206,7 +207,8 @@ public:
     void Shutdown1Click();
     void ShutDown3Click();
     // Another start of the program asked for the window.
-    void ShowRequestedByAnotherStart();
+    // `activationToken`: the later start's XDG_ACTIVATION_TOKEN, or empty.
+    void ShowRequestedByAnotherStart(const QByteArray& activationToken = {});
     // The history of settings: both "History..." items open its window,
     // made when first asked for.
     void History1Click();
@@ -255,6 +257,9 @@ private:
     QRect availableGeometry() const;
     // Centred in the screen's available area, title bar included.
     void placeOnScreen();
+    // Once mapped, with the frame the window manager really put around it.
+    void fitToRealFrame();
+    static bool PlacesItsWindows();
     void waitForNotificationArea();
     void notificationAreaWaitEnded();
     void notificationAreaAppeared();
@@ -353,6 +358,9 @@ private:
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
+    // The frame the size and place were made for, and on which screen.
+    QMargins m_frameUsed;
+    const QScreen* m_frameScreen = nullptr;
     // A shown start whose stored mode is "Once a day" shows the choice in
     // its first frame and runs the choice's handler (tray icon, logon entry)
     // right after it.

@@ -12,6 +12,7 @@
 #include "platform/session/classic_timer.h"
 #include "platform/session/sleep_counting_timer.h"
 #include "platform/shell/tray_shell.h"
+#include "platform/ui/activation_token.h"
 #include "platform/ui/controls.h"
 
 #include <QAction>
@@ -96,10 +97,13 @@ void TFormMain::showFromTray() {
     sayWhetherLogonStartIsOff();
 }
 
-void TFormMain::ShowRequestedByAnotherStart() {
+void TFormMain::ShowRequestedByAnotherStart(const QByteArray& activationToken) {
     if (m_shuttingDown) {
         return;
     }
+    // On Wayland only the start the user made may bring the window forward,
+    // by the token the desktop launched it with.
+    const ActivationTokenInUse token(activationToken);
     if (!isVisible()) {
         showFromTray();
         return;
