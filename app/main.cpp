@@ -223,6 +223,17 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
         }
     };
     dialogs.setParent(&FormMain);
+    // A display server that ends (with the session, or first) makes Qt end
+    // the program at once: what the window holds reaches the file first.
+    // When the session's shut-down had begun, its save is done and the
+    // program has ended through it.
+    SetDisplayLostHandler([&FormMain, &dialogs] {
+        FormMain.saveBeforeDisplayLoss();
+        if (dialogs.unattended()) {
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+    });
     // A session manager that asks its programs to save before the
     // session ends gets the settings saved.
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
@@ -239,6 +250,7 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
     if (!application.Terminated()) {
         QApplication::exec();
     }
+    SetDisplayLostHandler(nullptr);
     instance.OnRequest = nullptr;
     dialogs.setParent(nullptr);
 }

@@ -66,6 +66,7 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     placeOnScreen();
     bindClient();
     bindHandlers();
+    bindSettingsSaves();
     runGuarded("FormCreate", [this] { FormCreate(); });
 }
 
