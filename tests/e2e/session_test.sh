@@ -202,6 +202,14 @@ type_host() {
   click_at "$host_field"
   xdotool key ctrl+a type --delay 20 "$1"
 }
+# A window on a display of its own, with a host typed into it.
+window_with_host_typed() {
+  start_display
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  type_host "$1"
+}
 # The lines the program wrote after line $1 of its log, the signal's own
 # line left out.
 lines_after() { tail -n +"$(($1 + 1))" "$work/horavane.log" | grep -v '^horavane: session: ' || true; }
@@ -258,12 +266,8 @@ damaged_file() {
 # saved on the way out.
 display_gone() {
   for pause in 2 0; do
-    start_display
-    xvfb=${pids[-1]}
-    start_program
-    main=$(main_window)
-    [ -n "$main" ] || fail "no window"
-    type_host "gone$pause.example"
+    window_with_host_typed "gone$pause.example"
+    xvfb=${pids[-2]}
     sleep "$pause"
     kill -TERM "$xvfb"
     wait_for 10 ended "$xvfb" || fail "Xvfb did not end"
@@ -276,11 +280,7 @@ display_gone() {
 
 # Killed outright two seconds after typing: the host is stored.
 killed() {
-  start_display
-  start_program
-  main=$(main_window)
-  [ -n "$main" ] || fail "no window"
-  type_host killed.example
+  window_with_host_typed killed.example
   sleep 2
   kill -KILL "$app"
   wait_exit "$app" 5
@@ -292,11 +292,7 @@ killed() {
 # them: it ends (by the signal's default action, or through its start's
 # shut-down) and every file stays byte for byte.
 earliest_signals() {
-  start_display
-  start_program
-  main=$(main_window)
-  [ -n "$main" ] || fail "no window"
-  type_host kept.example
+  window_with_host_typed kept.example
   wait_stored Host kept.example 10
   kill -TERM "$app"
   wait_exit "$app" 10
