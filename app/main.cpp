@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -111,12 +112,6 @@ std::string ProgramPath() {
         path.resize(path.size() * 2);
     }
 }
-
-// The session's signals are taken before anything of the program runs, the
-// loader's work and the libraries' own start-up aside: a logout that comes
-// while the program starts ends it quietly (see main()).
-[[gnu::used, gnu::section(".preinit_array")]] void (*const catchSessionSignals)() =
-    &SessionSignals::CatchEarly;
 
 // The command line's answers that need no window: --query, and --help,
 // --version or an error. Nothing when the program is to run its window.
@@ -257,7 +252,17 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Called by the executable (launcher.cpp) once it has taken the session's
+// signals; `caughtBefore` holds the last that came since, 0 for none.
+extern "C" [[gnu::visibility("default")]] int
+HoravaneMain(int argc, char** argv, volatile std::sig_atomic_t* caughtBefore) {
+    // The program's own handlers from here on: a signal that came while the
+    // libraries loaded is handed to them, so a logout while the program
+    // starts ends it quietly, as one that comes now.
+    SessionSignals::CatchEarly();
+    if (caughtBefore != nullptr && *caughtBefore != 0) {
+        (void)std::raise(*caughtBefore);
+    }
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv, options)) {
         return *answered;
