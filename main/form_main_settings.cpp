@@ -139,6 +139,10 @@ void TFormMain::SetHistory() {
         }
         return;
     }
+    // This save takes the window as it is now: one that waited for the
+    // typing to pause or for the second to pass has nothing left to do.
+    m_typingPause->stop();
+    m_saveSpacing->stop();
     const SettingsValues values = windowValues();
     for (std::size_t i = 0; i < values.size(); ++i) {
         History.*StoredValues[i].member = values[i];
