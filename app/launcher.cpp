@@ -6,9 +6,9 @@
 // logout while the program starts is taken within its first milliseconds
 // and ends it in order.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>

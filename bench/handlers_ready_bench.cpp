@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&ms](double q) {
-        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+        return ms[std::min(ms.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
     };
     std::printf("exec to SIGTERM caught, %d rounds: min %.1f ms, median %.1f ms, p90 %.1f ms, "
                 "max %.1f ms\n",
