@@ -306,6 +306,12 @@ earliest_signals() {
       pids+=($app)
       sleep "$delay"
       kill -"$signal" "$app"
+      # A SIGINT that comes before exec meets the shell's child, which
+      # ignores it as every background job does: the program never gets it
+      # and starts. It is ended then, and must have changed nothing either.
+      if [ "$signal" = INT ] && ! wait_for 10 ended "$app"; then
+        kill -TERM "$app"
+      fi
       wait_exit "$app" 10
       diff -r "$XDG_CONFIG_HOME" "$work/config.before" > /dev/null ||
         fail "SIG$signal after $delay s (status $code) changed a file"
