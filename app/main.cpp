@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -112,12 +113,6 @@ std::string ProgramPath() {
         path.resize(path.size() * 2);
     }
 }
-
-// The session's signals are taken before anything of the program runs, the
-// loader's work and the libraries' own start-up aside: a logout that comes
-// while the program starts ends it quietly (see main()).
-[[gnu::used, gnu::section(".preinit_array")]] void (*const catchSessionSignals)() =
-    &SessionSignals::CatchEarly;
 
 // The command line's answers that need no window: --query, and --help,
 // --version or an error. Nothing when the program is to run its window.
@@ -248,6 +243,17 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
         }
     };
     dialogs.setParent(&FormMain);
+    // A display server that ends (with the session, or first) makes Qt end
+    // the program at once: what the window holds reaches the file first.
+    // When the session's shut-down had begun, its save is done and the
+    // program has ended through it.
+    SetDisplayLostHandler([&FormMain, &dialogs] {
+        FormMain.saveBeforeDisplayLoss();
+        if (dialogs.unattended()) {
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+    });
     // A session manager that asks its programs to save before the
     // session ends gets the settings saved.
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
@@ -264,13 +270,24 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
     if (!application.Terminated()) {
         QApplication::exec();
     }
+    SetDisplayLostHandler(nullptr);
     instance.OnRequest = nullptr;
     dialogs.setParent(nullptr);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Called by the executable (launcher.cpp) once it has taken the session's
+// signals; `caughtBefore` holds the last that came since, 0 for none.
+extern "C" [[gnu::visibility("default")]] int
+HoravaneMain(int argc, char** argv, volatile std::sig_atomic_t* caughtBefore) {
+    // The program's own handlers from here on: a signal that came while the
+    // libraries loaded is handed to them, so a logout while the program
+    // starts ends it quietly, as one that comes now.
+    SessionSignals::CatchEarly();
+    if (caughtBefore != nullptr && *caughtBefore != 0) {
+        (void)std::raise(*caughtBefore);
+    }
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv, options)) {
         return *answered;

@@ -67,6 +67,7 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     placeOnScreen();
     bindClient();
     bindHandlers();
+    bindSettingsSaves();
     runGuarded("FormCreate", [this] { FormCreate(); });
 }
 

@@ -33,9 +33,12 @@ WaitEnd runModal(QDialog& dialog, int& result) {
     return finished ? WaitEnd::Done : WaitEnd::Abandoned;
 }
 
-WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                const QString& text) {
+WaitEnd showBox(const Dialogs& dialogs, QWidget* parent, QMessageBox::Icon icon,
+                const QString& title, const QString& text) {
     logged(title, text);
+    if (dialogs.unattended()) {
+        return WaitEnd::Done; // the line above is all of it
+    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // A server's reply, a path or an error text can be quoted in a box, and
     // none of them may become markup.
@@ -47,19 +50,23 @@ WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
 } // namespace
 
 WaitEnd QtDialogs::errorBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    return showBox(*this, m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
 }
 
 WaitEnd QtDialogs::messageBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    return showBox(*this, m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+                   text);
 }
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, title, text);
+    return showBox(*this, m_parent, QMessageBox::Critical, title, text);
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
                               int maxLength) {
+    if (unattended()) {
+        return WaitEnd::Abandoned;
+    }
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
