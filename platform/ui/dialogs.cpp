@@ -36,9 +36,12 @@ WaitEnd runModal(QDialog& dialog, int& result) {
 // `kind` names the line on standard error: the box's own title where it
 // has one ("Error"), its kind where the title is only the program's name
 // ("horavane: Horavane: ..." would say nothing a search could find).
-WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& kind,
-                const QString& text) {
+WaitEnd showBox(const Dialogs& dialogs, QWidget* parent, QMessageBox::Icon icon,
+                const QString& title, const QString& kind, const QString& text) {
     logged(kind, text);
+    if (dialogs.unattended()) {
+        return WaitEnd::Done; // the line above is all of it
+    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // A server's reply, a path or an error text can be quoted in a box, and
     // none of them may become markup.
@@ -51,22 +54,25 @@ WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, c
 
 WaitEnd QtDialogs::errorBox(const QString& text) {
     const QString title = QStringLiteral("Error");
-    return showBox(m_parent, QMessageBox::Critical, title, title, text);
+    return showBox(*this, m_parent, QMessageBox::Critical, title, title, text);
 }
 
 WaitEnd QtDialogs::messageBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+    return showBox(*this, m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                    QStringLiteral("Information"), text);
 }
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
     const bool named = title != QApplication::applicationDisplayName();
-    return showBox(m_parent, QMessageBox::Critical, title, named ? title : QStringLiteral("Error"),
-                   text);
+    return showBox(*this, m_parent, QMessageBox::Critical, title,
+                   named ? title : QStringLiteral("Error"), text);
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
                               int maxLength) {
+    if (unattended()) {
+        return WaitEnd::Abandoned;
+    }
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);

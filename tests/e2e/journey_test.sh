@@ -161,7 +161,9 @@ failures() {
   click_at "$host_field"
   xdotool key --delay 80 Tab Tab ctrl+a type "3"
   xdotool key --delay 80 Tab Tab Down Down
-  before=$(settings_dump)
+  # What is typed is stored as it is typed; a setting that fails records
+  # nothing of its own.
+  before=$(stored LastSet)
   try() { # <host> <port> <box title> <expected text>
     click_at "$host_field"
     xdotool key ctrl+a type --delay 10 "$1"
@@ -180,7 +182,7 @@ failures() {
     [ "$got" = "$4" ] || fail "$1:$2: '$got', not '$4'"
     [ -n "$(visible_window '^Horavane$')" ] || fail "the window is gone"
     kill -0 "$app" || fail "the program ended"
-    [ "$(settings_dump)" = "$before" ] || fail "the stored settings changed"
+    [ "$(stored LastSet)" = "$before" ] || fail "the last setting changed: $(stored LastSet)"
     echo "ok: $1:$2 -> $got"
   }
   try 127.0.0.1 1 '^Horavane$' "10061:Connection refused (127.0.0.1)"
@@ -211,6 +213,11 @@ shut_down_in_wait() {
   # The same server at once: the run waits for its turn, and the shut-down
   # comes inside that wait.
   click_at "$set_button"
+  # A new size gives the shut-down's save something to write (the typed
+  # fields are stored already, and a save of the same writes nothing).
+  xdotool windowsize "$main" 700 520
+  resized() { xwininfo -id "$main" | grep -q 'Width: 700'; }
+  wait_for 10 resized || fail "the window kept its size"
   xdotool key --delay 150 alt+f h
   save_box() { grep -q '^horavane: Error: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"

@@ -49,6 +49,25 @@ TEST(LogTest, OneFormOnStandardError) {
                           "horavane: settings: Not saved: the reason\n");
 }
 
+// Qt's last words when the display connection breaks reach the program once,
+// before Qt ends it; other warnings do not.
+TEST(LogTest, TheDisplayConnectionsEndIsHeardOnce) {
+    InstallLogHandler();
+    int heard = 0;
+    SetDisplayLostHandler([&heard] { ++heard; });
+    StandardError err;
+    qWarning("A warning of another kind");
+    EXPECT_EQ(heard, 0);
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+    EXPECT_EQ(heard, 1);
+    (void)err.text();
+    SetDisplayLostHandler(nullptr);
+    EXPECT_TRUE(DisplayConnectionLost(
+        QStringLiteral("The Wayland connection experienced a fatal error: Broken pipe")));
+    EXPECT_FALSE(DisplayConnectionLost(QStringLiteral("QXcbConnection: XCB error: 3")));
+}
+
 // Debug detail comes when QT_LOGGING_RULES (or the same rules set in the
 // program) asks for it; every area has info on without being asked.
 TEST(LogTest, DebugDetailWhenAskedFor) {

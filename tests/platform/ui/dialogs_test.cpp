@@ -95,6 +95,37 @@ TEST(QtDialogsTest, EachBoxOnStandardErrorNamesItsKind) {
     }
 }
 
+// When the session ends, no box waits for a click: each is one line of the
+// log in the program's one form, and the input dialog gives up.
+TEST(QtDialogsTest, UnattendedEveryBoxIsOneLineOfTheLog) {
+    QtDialogs dialogs;
+    dialogs.setUnattended();
+    bool opened = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    look.start(0);
+    StandardError err;
+    const WaitEnd error =
+        dialogs.errorBox(QStringLiteral("The settings file\nx cannot be written"));
+    const WaitEnd exception = dialogs.exceptionBox(QApplication::applicationDisplayName(),
+                                                   QStringLiteral("Not a valid integer"));
+    QString value = QStringLiteral("time.test");
+    const WaitEnd input = dialogs.inputQuery(
+        QStringLiteral("Invalid Host"), QStringLiteral("Please Choose another host"), value, 255);
+    const std::string written = err.text();
+    EXPECT_EQ(error, WaitEnd::Done);
+    EXPECT_EQ(exception, WaitEnd::Done);
+    EXPECT_EQ(input, WaitEnd::Abandoned);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(written, "horavane: Error: The settings file x cannot be written\n"
+                       "horavane: Error: Not a valid integer\n");
+}
+
 } // namespace
 
 } // namespace horavane
