@@ -44,6 +44,10 @@ std::string DaytimeReply::sentDate() const {
     return text;
 }
 
+bool DaytimeReply::announcesLeapSecond() const {
+    return nist && leapCode == "1";
+}
+
 std::string DaytimeReply::sentDateTime() const {
     std::string text = sentDate();
     text.append(" ").append(sent[3]).append(":").append(sent[4]).append(":").append(sent[5]);
@@ -68,6 +72,7 @@ DaytimeReply ReadDaytimeReply(std::string_view reply) {
         reply.size() > StatusStart && reply.find(Marker, StatusStart) != std::string_view::npos;
     if (r.nist) {
         r.dayNumber = std::string(word(reply.substr(0, 7), 0));
+        r.leapCode = std::string(word(reply.substr(StatusStart), 1));
         r.health = std::string(word(reply.substr(StatusStart), 2));
     }
     return r;

@@ -29,10 +29,17 @@ struct DaytimeReply {
     // NIST's own layout carries "UTC(NIST)" after the time, opens with the
     // Modified Julian Date of its date and reports the server's health as
     // the third status word ("TT L H msADV UTC(NIST)"). Both are kept as
-    // sent; in any other reply they are empty and never judged.
+    // sent; in any other reply they are empty and never judged. The second
+    // status word is the leap-second code: "1" announces a second added at
+    // the end of the month.
     bool nist = false;
     std::string dayNumber;
+    std::string leapCode;
     std::string health;
+
+    // Whether the reply announces a leap second at the end of this month
+    // (NIST's leap code 1); no other reply ever does.
+    bool announcesLeapSecond() const;
 
     // The date and time as sent, "YY-MM-DD hh:mm:ss", for messages.
     std::string sentDateTime() const;

@@ -155,23 +155,37 @@ inline DriftEstimate EstimateDrift(const std::vector<SettingRecord>& records,
 
 // "This clock loses about 1.8 s a day", "This clock gains about 0.35 s a
 // day", or that the history does not tell yet.
-inline std::string DriftText(const DriftEstimate& e) {
-    if (!e.known) {
-        return "There is not enough history yet to tell how this clock drifts";
-    }
-    const double size = std::abs(e.secondsPerDay);
-    const char* way = e.secondsPerDay > 0 ? "loses" : "gains";
+namespace drift_detail {
+
+// Seconds as the drift sentence says them: "less than 0.01 s", "about
+// 0.07 s", "about 1.8 s", "about 13 s".
+inline std::string amountText(double seconds, const char* about) {
+    const double size = std::abs(seconds);
     char amount[64];
     if (size < 0.01) {
         std::snprintf(amount, sizeof amount, "less than 0.01 s");
     } else if (size < 0.1) {
-        std::snprintf(amount, sizeof amount, "about %.2f s", size);
+        std::snprintf(amount, sizeof amount, "%s%.2f s", about, size);
     } else if (size < 10) {
-        std::snprintf(amount, sizeof amount, "about %.1f s", size);
+        std::snprintf(amount, sizeof amount, "%s%.1f s", about, size);
     } else {
-        std::snprintf(amount, sizeof amount, "about %.0f s", size);
+        std::snprintf(amount, sizeof amount, "%s%.0f s", about, size);
     }
-    return std::string("This clock ") + way + " " + amount + " a day";
+    return amount;
+}
+
+} // namespace drift_detail
+
+// "This clock loses about 2.0 s a day, give or take 0.1 s": the rate and
+// its spread, which says how far the rate itself may be off.
+inline std::string DriftText(const DriftEstimate& e) {
+    if (!e.known) {
+        return "There is not enough history yet to tell how this clock drifts";
+    }
+    const char* way = e.secondsPerDay > 0 ? "loses" : "gains";
+    return std::string("This clock ") + way + " " +
+           drift_detail::amountText(e.secondsPerDay, "about ") + " a day, give or take " +
+           drift_detail::amountText(e.spreadSecondsPerDay, "");
 }
 
 } // namespace horavane

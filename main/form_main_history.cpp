@@ -95,18 +95,14 @@ void TFormMain::showHistoryRecords() {
     RegistryHive::Session session(m_services.hive, RegistryHive::Session::Mode::Read);
     std::vector<SettingRecord> records = session.ReadSettings();
     const State state = session.state();
+    const std::string cause = session.failure();
     session.Commit();
-    const QString path = QString::fromStdString(m_services.hive.path());
     QString problem;
-    if (state == State::Locked) {
-        problem = QStringLiteral("The settings file %1 is in use by another program; the history "
-                                 "could not be read.")
-                      .arg(path);
-    } else if (state == State::Damaged || state == State::Foreign) {
+    if (state == State::Locked || state == State::Damaged || state == State::Foreign ||
+        state == State::Unreadable) {
+        // The file and what keeps it from being read, as the session says it.
         problem =
-            QStringLiteral("The settings file %1 %2; the history could not be read.")
-                .arg(path, state == State::Damaged ? QStringLiteral("is damaged")
-                                                   : QStringLiteral("belongs to another program"));
+            QString::fromStdString(cause) + QStringLiteral("; the history could not be read.");
     }
     m_historyWindow->setRecords(std::move(records), m_services.clock.NowMicros(), shownZone(),
                                 problem);

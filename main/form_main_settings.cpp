@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -180,11 +181,10 @@ TFormMain::SettingsValues TFormMain::windowValues() const {
 std::optional<std::string> TFormMain::storeValues(const SettingsValues& values) {
     TRegIniFile store(m_services.hive, StoreName);
     using State = RegistryHive::FileState;
-    if (store.state() == State::Damaged || store.state() == State::Foreign) {
+    if (store.state() == State::Damaged || store.state() == State::Foreign ||
+        store.state() == State::Unreadable) {
         // Never written; the file may have been replaced during the run.
-        return "The settings file " + m_services.hive.path() +
-               (store.state() == State::Damaged ? " is damaged" : " belongs to another program") +
-               "; the settings were not saved.";
+        return store.failure() + "; the settings were not saved.";
     }
     // One unit: another copy saving at the same moment waits for the whole
     // save, and no reader ever sees half of it. A value that fails ends the
@@ -310,15 +310,35 @@ WaitEnd TFormMain::reportUnusableSettingsFile() {
                                   ? QStringLiteral("is damaged")
                                   : QStringLiteral("belongs to another program"));
         break;
-    case State::ReadOnly:
-        text = QStringLiteral("The settings file %1 is read-only, so Horavane cannot save its "
-                              "settings. It starts with the settings stored there.")
-                   .arg(path);
+    case State::Unreadable:
+        // The file and the cause, as the system gave it.
+        text = QString::fromStdString(m_settingsFileFailure) +
+               QStringLiteral(". Horavane starts with its default settings and will not change "
+                              "that file.");
         break;
+    case State::ReadOnly: {
+        // The folder where it is what cannot be written; and where there is
+        // no file, nothing was stored to start with.
+        const QString starts = QFile::exists(path)
+                                   ? QStringLiteral("It starts with the settings stored there.")
+                                   : QStringLiteral("It starts with its default settings.");
+        text = SettingsFolderReadOnly(m_services.hive.path())
+                   ? QStringLiteral("The settings folder %1 is read-only, so Horavane cannot save "
+                                    "its settings in %2. %3")
+                         .arg(QString::fromStdString(SettingsFolderOf(m_services.hive.path())),
+                              path, starts)
+                   : QStringLiteral("The settings file %1 is read-only, so Horavane cannot save "
+                                    "its settings. %2")
+                         .arg(path, starts);
+        break;
+    }
     case State::Unwritable:
         // The file and the cause, as the system gave it; saves go on trying.
+        // A first start's file was never made: the defaults are in use.
         text = QString::fromStdString(m_settingsFileFailure) +
-               QStringLiteral(". Horavane cannot save its settings until it can.");
+               QStringLiteral(". Horavane cannot save its settings until it can.") +
+               (QFile::exists(path) ? QString()
+                                    : QStringLiteral(" It starts with its default settings."));
         break;
     default:
         return WaitEnd::Done;

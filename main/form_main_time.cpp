@@ -217,8 +217,7 @@ WaitEnd TFormMain::askServer(SettingRun& run) {
     }
     // Read once: the checks, the local time shown and the clock's instant
     // all work on the one reading.
-    DaytimeReply sent = ReadDaytimeReply(reply);
-    CheckReplyTrust(sent);
+    const DaytimeReply sent = ReadServerReply(reply);
     const ServerTime converted = ConvertReply(sent, run.zoneOffsetHours, run.daylight);
     // A date that does not exist is refused here, before anything changes.
     QueryTiming t;

@@ -306,8 +306,15 @@ void THistoryPlot::paintEvent(QPaintEvent*) {
     }
 
     if (shown == 0) {
-        p.drawText(plot, Qt::AlignCenter,
-                   QStringLiteral("No settings in the last %1 days").arg(HistoryPeriodDays));
+        // In the upper half, on a clear ground of its own: never across the
+        // zero line or a grid line.
+        const QString empty =
+            QStringLiteral("No settings in the last %1 days").arg(HistoryPeriodDays);
+        QRect box = fm.boundingRect(empty).adjusted(-pad, -pad / 2, pad, pad / 2);
+        box.moveCenter(QPoint(plot.center().x(), static_cast<int>(yAt(limit / 2))));
+        p.fillRect(box.intersected(plot.adjusted(line, line, -line, -line)),
+                   colours.color(QPalette::Base));
+        p.drawText(box, Qt::AlignCenter, empty);
     }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -1,6 +1,7 @@
 #include "main/history_texts.h"
 
 #include "main/time_texts.h"
+#include "platform/int_text.h"
 
 #include <cstdio>
 
@@ -83,8 +84,9 @@ std::string LastSettingText(const std::vector<SettingRecord>& records, const Zon
     const SettingRecord& last = records.back();
     const LocalTime at = zone(last.atMicros);
     const std::string offset = OffsetText(last.offsetMicros);
-    return "The last setting, on " + dateText(at) + " at " + timeText(at) + " from " + last.server +
-           ", found the clock " + (offset == "0.000 s" ? "right" : offset) + ".";
+    return "The last setting, on " + dateText(at) + " at " + timeText(at) + " from " +
+           VisibleText(last.server) + ", found the clock " +
+           (offset == "0.000 s" ? "right" : offset) + ".";
 }
 
 std::string RecordsAsTabSeparated(const std::vector<const SettingRecord*>& records,

@@ -2,6 +2,7 @@
 
 #include "main/layout_scale.h"
 #include "main/window_size.h"
+#include "platform/int_text.h"
 #include "platform/ui/window_frame.h"
 
 #include <QApplication>
@@ -11,8 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace horavane {
 
@@ -23,6 +26,10 @@ constexpr int DesignWidth = 640;
 constexpr int DesignHeight = 560;
 
 constexpr std::int64_t Day = 86400LL * 1000000;
+
+// The widest the server column grows, in characters of the font's average
+// width: room for "time-a-wwv.nist.gov".
+constexpr int ServerColumnCharacters = 22;
 
 enum Column {
     WhenColumn,
@@ -104,6 +111,7 @@ THistoryWindow::THistoryWindow(qreal scale, const QFont& font, QWidget* parent)
     // One line of text a row, as a list shows it.
     Table->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + Scaled(6, scale));
     Table->horizontalHeader()->setStretchLastSection(true);
+    Table->setTextElideMode(Qt::ElideRight);
     Table->setMinimumHeight(Scaled(100, scale));
 
     CopyButton = new QPushButton(QStringLiteral("Copy"), this);
@@ -163,7 +171,8 @@ void THistoryWindow::fillTable() {
         auto* when = new Cell(DateTimeText(zone(r.atMicros)), qlonglong{r.atMicros});
         when->setData(RecordRole, qulonglong{i});
         Table->setItem(row, WhenColumn, when);
-        Table->setItem(row, ServerColumn, new Cell(r.server, QString::fromStdString(r.server)));
+        Table->setItem(row, ServerColumn,
+                       new Cell(VisibleText(r.server), QString::fromStdString(r.server)));
         Table->setItem(row, OffsetColumn,
                        new Cell(OffsetText(r.offsetMicros), qlonglong{r.offsetMicros}));
         Table->setItem(row, UncertaintyColumn,
@@ -173,12 +182,43 @@ void THistoryWindow::fillTable() {
         const std::string by = ByText(r.by);
         Table->setItem(row, ByColumn, new Cell(by, QString::fromStdString(by)));
     }
-    for (int column = WhenColumn; column < ByColumn; ++column) {
-        Table->resizeColumnToContents(column);
-    }
-    // The newest first, until the user sorts otherwise.
+    // The newest first, until the user sorts otherwise. Sorted before the
+    // columns are sized, so each header has room for the sort mark too.
     Table->setSortingEnabled(true);
     Table->sortByColumn(WhenColumn, Qt::DescendingOrder);
+    fitColumns();
+}
+
+void THistoryWindow::fitColumns() {
+    QHeaderView* header = Table->horizontalHeader();
+    const QFontMetrics fm(Table->font());
+    // A long server name is cut short, with "…", rather than pushing the
+    // columns after it out of sight; its tool tip holds it whole.
+    const int widestServer = fm.averageCharWidth() * ServerColumnCharacters;
+    int total = 0;
+    for (int column = WhenColumn; column < Columns; ++column) {
+        Table->resizeColumnToContents(column);
+        if (column == ServerColumn && header->sectionSize(column) > widestServer) {
+            header->resizeSection(column, std::max(widestServer, header->sectionSizeHint(column)));
+        }
+        total += header->sectionSize(column);
+    }
+    for (int row = 0; row < Table->rowCount(); ++row) {
+        QTableWidgetItem* server = Table->item(row, ServerColumn);
+        if (server == nullptr) {
+            continue;
+        }
+        const bool cut = fm.horizontalAdvance(server->text()) + fm.averageCharWidth() * 2 >
+                         header->sectionSize(ServerColumn);
+        // Escaped, so a name that looks like markup is shown as it is.
+        server->setToolTip(cut ? QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                                     .arg(server->text().toHtmlEscaped())
+                               : QString());
+    }
+    // The smallest window still shows every column whole, beside a
+    // vertical scroll bar.
+    Table->setMinimumWidth(total + 2 * Table->frameWidth() +
+                           Table->verticalScrollBar()->sizeHint().width());
 }
 
 QString THistoryWindow::recordsText() const {

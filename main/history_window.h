@@ -50,6 +50,9 @@ public:
 
 private:
     void fillTable();
+    // Sizes the columns to what they hold, the server's within a limit,
+    // and keeps the table wide enough for all of them.
+    void fitColumns();
     void copyRecords();
 
     qreal m_scale;

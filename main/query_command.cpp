@@ -116,8 +116,7 @@ QueryOutcome RunQuery(const StartOptions& options, QueryServices& services) {
             throw Exception("The query was cancelled");
         }
         // Checked as a setting checks it, and nothing is set.
-        DaytimeReply sent = ReadDaytimeReply(reply);
-        CheckReplyTrust(sent);
+        const DaytimeReply sent = ReadServerReply(reply);
         timing.replySecond = ReplyInstantMicros(sent);
         timing.connectedAt = micros(client.ConnectedAt());
         timing.arrivedAt = micros(client.ReplyArrivedAt());

@@ -126,8 +126,10 @@ std::int64_t ReplyInstantMicros(const DaytimeReply& reply) {
                         VisibleText(reply.sentDateTime()));
     }
     // A leap second exists only as 23:59:60 UTC at the end of June or
-    // December; second 60 anywhere else names no moment at all.
-    const bool leapSecond = f.hour == 23 && f.minute == 59 && f.second == 60 &&
+    // December, and only on a day the server announced one: second 60 on any
+    // other day, or without the announcement, names no moment at all.
+    const bool leapSecond = reply.announcesLeapSecond() && f.hour == 23 && f.minute == 59 &&
+                            f.second == 60 &&
                             ((f.month == 6 && f.day == 30) || (f.month == 12 && f.day == 31));
     const bool timeExists = (f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 &&
                              f.second >= 0 && f.second <= 59) ||

@@ -57,8 +57,8 @@ ServerTime ConvertReply(const DaytimeReply& reply, int offsetHours, bool dayligh
 // a time that does not exist: ..."; an instant the clock cannot take
 // (before 1970, or past the clock's range) raises "The time server sent a
 // date that cannot be set: YY-MM-DD hh:mm:ss". Second 60 exists only as a
-// leap second, 23:59:60 UTC on June 30 or December 31, and is the instant
-// after second 59.
+// leap second, 23:59:60 UTC on June 30 or December 31 in a reply whose leap
+// code announces one (NIST's 1), and is the instant after second 59.
 std::int64_t ReplyInstantMicros(const DaytimeReply& reply);
 
 // The same for the reply's text: read once, checked for trust, then

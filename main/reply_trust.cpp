@@ -53,4 +53,16 @@ void CheckReplyTrust(DaytimeReply& reply) {
     f.year = year;
 }
 
+DaytimeReply ReadServerReply(std::string_view text) {
+    DaytimeReply reply;
+    try {
+        reply = ReadDaytimeReply(text);
+    } catch (const EConvertError&) {
+        throw Exception("The time server sent something that is not a time: " +
+                        VisibleExcerpt(text));
+    }
+    CheckReplyTrust(reply);
+    return reply;
+}
+
 } // namespace horavane

@@ -12,6 +12,12 @@ namespace horavane {
 // Replies without the "UTC(NIST)" marker are not judged.
 void CheckReplyTrust(DaytimeReply& reply);
 
+// A time server's reply as the program's own flow takes it: read, then
+// checked for trust. A reply whose fields are not numbers is called the
+// server's: Exception "The time server sent something that is not a time:
+// <the reply's first 64 bytes>", not the conversion's text about one field.
+DaytimeReply ReadServerReply(std::string_view reply);
+
 // The Modified Julian Date of a day.
 long long ModifiedJulianDate(int year, int month, int day);
 

@@ -100,13 +100,16 @@ QStringList words(const QStringList& positional) {
 }
 
 // A host name as a resolver takes it: at most 253 characters, none of them
-// blank or a control character.
+// blank or a control character (C0, DEL, C1, or one that steers the text's
+// direction).
 bool plausibleHost(const QString& host) {
     if (host.size() > 253) {
         return false;
     }
     for (const QChar c : host) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
+            (u >= 0x2066 && u <= 0x2069)) {
             return false;
         }
     }
@@ -121,6 +124,12 @@ StartOptions queryOptions(const QCommandLineParser& parser, bool hidden, const Q
     if (hosts.size() > 1) {
         return refused(
             QStringLiteral("--query asks one server, not '%1'").arg(visible(hosts.join(' '))));
+    }
+    // An empty host given and no other: a script's variable left empty must
+    // not quietly become the stored server.
+    if (hosts.isEmpty() && !parser.positionalArguments().isEmpty()) {
+        return refused(QStringLiteral(
+            "--query was given an empty host; name one, or leave it out to ask the stored one"));
     }
     StartOptions result;
     result.action = StartOptions::Action::Query;

@@ -69,7 +69,9 @@ WaitEnd TDaytimeClient::FetchTime(std::string& reply) {
         throw;
     }
     logQuery("a reply of " + std::to_string(reply.size()) + " bytes", true);
-    qCDebug(lcQuery).noquote() << "The reply:" << QString::fromStdString(VisibleText(reply));
+    // The same excerpt as every message quotes: a long reply is never one
+    // long line.
+    qCDebug(lcQuery).noquote() << "The reply:" << QString::fromStdString(VisibleExcerpt(reply));
     return WaitEnd::Done;
 }
 
@@ -109,15 +111,21 @@ void TDaytimeClient::resolveWithOneCorrection() {
             return;
         }
         if (retries > 0 || !OnInvalidHost) {
-            throw ESockError("Null Remote Address");
+            throw ESockError(noRemoteAddress());
         }
         bool handled = false;
         OnInvalidHost(handled);
         if (!handled) {
-            throw ESockError("Null Remote Address");
+            throw ESockError(noRemoteAddress());
         }
         ++retries;
     }
+}
+
+std::string TDaytimeClient::noRemoteAddress() const {
+    // The component's own words first, then what is wrong with the host.
+    return HostProblem().empty() ? std::string("Null Remote Address")
+                                 : "Null Remote Address: " + HostProblem();
 }
 
 std::string TDaytimeClient::naming(const std::string& message, const HostAddress& address) {
@@ -129,7 +137,7 @@ void TDaytimeClient::connectToServer() {
     m_phase = Phase::Connecting;
     const std::vector<HostAddress> addresses = RemoteAddresses();
     if (addresses.empty()) {
-        throw ESockError("Null Remote Address");
+        throw ESockError(noRemoteAddress());
     }
     const auto port = static_cast<std::uint16_t>(Port & 0xFFFF);
     // The first address's turn comes before anything starts: waiting for it

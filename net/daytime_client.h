@@ -58,6 +58,9 @@ private:
     // The message with the address it concerns: "10061:Connection refused
     // (2001:db8::1)".
     static std::string naming(const std::string& message, const HostAddress& address);
+    // "Null Remote Address", then what is wrong with the host when that is
+    // known.
+    std::string noRemoteAddress() const;
     // Collects the reply until a line feed ends its text or the server
     // closes, within the time-out and MaxReplyBytes.
     std::string readReply();

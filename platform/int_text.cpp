@@ -53,6 +53,35 @@ std::string IntToStr(std::int64_t value) {
     return std::to_string(value);
 }
 
+namespace {
+
+// The code point of a well-formed sequence of `length` bytes.
+char32_t codePoint(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(sequence[i]));
+    };
+    switch (sequence.size()) {
+    case 1:
+        return byte(0);
+    case 2:
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+        return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
+               (byte(3) & 0x3F);
+    }
+}
+
+// Characters that steer a terminal or the direction of what follows them
+// rather than showing: the C1 controls (U+009B is a terminal's CSI), and the
+// bidirectional embeddings, overrides and isolates.
+bool controlsRatherThanShows(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 std::string VisibleText(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;
@@ -65,7 +94,15 @@ std::string VisibleText(std::string_view text) {
         } else if (byte < 0x20 || byte == 0x7f || sequence == 0) {
             shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
         } else {
-            shown.append(text.substr(i, sequence));
+            const char32_t c = codePoint(text.substr(i, sequence));
+            if (controlsRatherThanShows(c)) {
+                shown.append("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    shown.append(1, hex[(c >> shift) & 0xf]);
+                }
+            } else {
+                shown.append(text.substr(i, sequence));
+            }
             i += sequence;
             continue;
         }

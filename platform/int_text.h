@@ -19,9 +19,11 @@ std::string IntToStr(std::int64_t value);
 // The conversion error's message for a text.
 std::string InvalidIntegerMessage(std::string_view text);
 
-// A text as an error message quotes it: NUL shows as \0, every other
-// control character and every byte that is not part of valid UTF-8 as \xNN,
-// so nothing is cut off, hidden or replaced.
+// A text as an error message quotes it: NUL shows as \0, every other C0
+// control, DEL and every byte that is not part of valid UTF-8 as \xNN, the
+// C1 controls (U+0080 to U+009F) and the bidirectional embeddings, overrides
+// and isolates (U+202A to U+202E, U+2066 to U+2069) as \uNNNN, so nothing is
+// cut off, hidden, replaced, reordered or read by a terminal as a command.
 std::string VisibleText(std::string_view text);
 
 // The same for a text from outside whose length nothing bounds (a reply's

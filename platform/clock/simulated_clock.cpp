@@ -72,7 +72,7 @@ SimulatedClock::SimulatedClock(std::string file) : m_file(std::move(file)) {}
 
 std::string SimulatedClock::DefaultFile() {
     const std::string folder = RuntimeFolder();
-    return folder.empty() ? std::string() : folder + "/horavane-simulated-clock";
+    return folder.empty() ? std::string() : folder + "/" + SimulatedClockFileName;
 }
 
 std::int64_t SimulatedClock::NowMicros() {

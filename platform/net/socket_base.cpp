@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/net/connect_attempt.h"
+#include "platform/net/host_check.h"
 #include "platform/net/host_resolver.h"
 #include "platform/net/local_address.h"
 #include "platform/net/socket_errors.h"
@@ -121,24 +122,17 @@ void TSocketBase::StatusMessage(std::uint8_t level, const std::string& text) {
 void TSocketBase::ResolveRemoteHost() {
     m_remoteAddresses.clear();
     m_connectedAddress = HostAddress();
-    if (Host.empty()) {
-        return;
-    }
     // A numeric host starts no lookup and raises no event: an IPv4 address
     // as inet_addr reads it (the all-ones address is its failure value, so
-    // that one is looked up), an IPv6 address with or without brackets.
-    // 0.0.0.0 and :: name no server.
-    const in_addr_t numeric = ::inet_addr(Host.c_str());
-    std::optional<HostAddress> literal;
-    if (numeric != INADDR_NONE) {
-        literal = HostAddress::FromIPv4(numeric);
-    } else {
-        literal = HostAddress::FromIPv6Literal(Host);
+    // that one is looked up), an IPv6 address with or without brackets. A
+    // host that can name no server (empty, 0.0.0.0, ::, a link-local address
+    // without its interface, "1.2.3.4.5") is never looked up either.
+    const HostReading reading = ReadHost(Host);
+    m_hostProblem = reading.problem;
+    if (reading.address) {
+        m_remoteAddresses.push_back(*reading.address);
     }
-    if (literal) {
-        if (!literal->isUnspecified()) {
-            m_remoteAddresses.push_back(*literal);
-        }
+    if (!reading.name) {
         return;
     }
     TimerOn();
@@ -186,6 +180,7 @@ void TSocketBase::ResolveRemoteHost() {
         throw ESockError("Host Lookup Canceled");
     }
     if (!m_lastNotificationOk) {
+        m_hostProblem = NoAddressFor(Host);
         throw ESockError("Host Lookup Failed");
     }
     m_remoteAddresses = m_lookupAddresses;

@@ -57,6 +57,9 @@ public:
     // The addresses of the last resolve, in the order to try them; empty
     // when the host did not resolve.
     const std::vector<HostAddress>& RemoteAddresses() const { return m_remoteAddresses; }
+    // When the last resolve found no address: what is wrong with the host
+    // ("'::' is the unspecified address, which names no server").
+    const std::string& HostProblem() const { return m_hostProblem; }
     // The address the last connection was made to.
     const HostAddress& ConnectedAddress() const { return m_connectedAddress; }
     const std::string& Status() const { return m_status; }
@@ -183,6 +186,7 @@ private:
     bool m_lookupDone = false;
     bool m_destroying = false;
     std::vector<HostAddress> m_remoteAddresses;
+    std::string m_hostProblem;
     HostAddress m_connectedAddress;
     std::string m_status;
     SteadyClock m_steady;

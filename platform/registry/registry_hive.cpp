@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,11 @@ bool busy(int rc) {
 
 bool readOnly(int rc) {
     return (rc & 0xff) == SQLITE_READONLY;
+}
+
+bool damaged(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string folderOf(const std::string& path) {
@@ -208,6 +215,47 @@ int objectCount(sqlite3* db) {
     return sqlite3_column_int(s.get(), 0);
 }
 
+// SQLite's quick check (the integrity check without the cross-check of
+// indexes against tables), once for each state of a file: the same file,
+// unchanged since (device, inode, size, time of change), is not read whole
+// again. One state is kept for each path, the last found sound. Returns SQLITE_OK, SQLITE_CORRUPT
+// for a file the check finds damaged, or the code the check failed with.
+int checkedOnce(sqlite3* db, const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> sound;
+    struct stat st {};
+    std::string identity;
+    if (::stat(path.c_str(), &st) == 0) {
+        identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                   std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto known = sound.find(path);
+        if (!identity.empty() && known != sound.end() && known->second == identity) {
+            return SQLITE_OK;
+        }
+    }
+    Statement check = prepare(db, "PRAGMA quick_check(1)");
+    if (!check) {
+        return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_CORRUPT;
+    }
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) {
+        return rc;
+    }
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    if (verdict == nullptr || std::string(verdict) != "ok") {
+        return SQLITE_CORRUPT;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!identity.empty()) {
+        sound[path] = identity;
+    }
+    return SQLITE_OK;
+}
+
 constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS reg_keys(path TEXT PRIMARY KEY COLLATE NOCASE);"
     "CREATE TABLE IF NOT EXISTS reg_values(key_path TEXT NOT NULL COLLATE NOCASE,"
@@ -248,6 +296,13 @@ struct RegistryHive::Session::Impl {
                 }
                 return;
             }
+        }
+        if (exists && ::access(path.c_str(), R_OK) != 0) {
+            // Another user's file, say: its settings cannot be read, so the
+            // defaults are in use, and it is never written.
+            state = FileState::Unreadable;
+            failure = "The settings file " + path + " cannot be read: " + std::strerror(errno);
+            return;
         }
         const bool canWrite = writable(path);
         const int rc = open(mode, canWrite, false);
@@ -354,6 +409,18 @@ struct RegistryHive::Session::Impl {
         s.reset();
         // The file is a few pages: a cache of a few pages is plenty.
         exec(db.get(), "PRAGMA cache_size=8");
+        // A sound header says nothing of the pages past it: SQLite's own
+        // check, once for each state of the file, tells a damaged file
+        // before its schema is taken for another program's or a write
+        // fails on a bad page.
+        rc = checkedOnce(db.get(), path);
+        if (rc != SQLITE_OK) {
+            if (systemFailure(rc)) {
+                return rc;
+            }
+            state = busy(rc) ? FileState::Locked : FileState::Damaged;
+            return SQLITE_OK;
+        }
         if (version == 1 && hasOurTables(db.get())) {
             hasSchema = true;
         } else if (version == 0 && objectCount(db.get()) == 0) {
@@ -431,6 +498,12 @@ struct RegistryHive::Session::Impl {
         if (busy(rc)) {
             failure = SettingsFileInUseMessage(path);
             return WriteResult::InUse;
+        }
+        if (damaged(rc)) {
+            // Not a write the system refused: a page of the file is bad.
+            failure = "The settings file " + path + " is damaged";
+            state = FileState::Damaged;
+            return result;
         }
         failure = SettingsFileNotWrittenMessage(path, causeOf(db.get(), rc));
         if (!systemFailure(rc)) {
@@ -683,6 +756,8 @@ std::string RegistryHive::Session::failure() const {
         return "The settings file " + path + " is damaged";
     case FileState::Foreign:
         return "The settings file " + path + " belongs to another program";
+    case FileState::Unreadable:
+        return "The settings file " + path + " cannot be read";
     default:
         return SettingsFileNotWrittenMessage(path, "the reason is not known");
     }
@@ -758,7 +833,21 @@ std::vector<SettingRecord> RegistryHive::ReadSettings() {
     return Session(*this, Session::Mode::Read).ReadSettings();
 }
 
+std::string SettingsFolderOf(const std::string& path) {
+    return folderOf(path);
+}
+
+bool SettingsFolderReadOnly(const std::string& path) {
+    const std::string folder = folderOf(path);
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK) != 0;
+}
+
 std::string SettingsFileReadOnlyMessage(const std::string& path) {
+    if (SettingsFolderReadOnly(path)) {
+        return "The settings folder " + folderOf(path) + " is read-only, so the settings file " +
+               path + " cannot be written";
+    }
     return "The settings file " + path + " is read-only";
 }
 

@@ -33,8 +33,11 @@ public:
         Usable,   // a hive of ours, readable and writable
         ReadOnly, // a hive of ours that this user cannot write
         Locked,   // held by another program past the busy time-out
-        Damaged,  // not a database, or one that cannot be read
+        Damaged,  // not a database, or one SQLite's own check finds damaged
         Foreign,  // a database of another program
+        // A file this user may not read (another user's, mode 0600):
+        // Session::failure says why. Never written.
+        Unreadable,
         // A hive the system will not let us write now (a full disk, a quota,
         // an I/O error): Session::failure says why. A first start leaves no
         // file behind in this state; an existing file is still read.
@@ -168,8 +171,15 @@ private:
     bool m_closed = false;
 };
 
-// The messages that name the settings file for what keeps it from use.
+// The messages that name the settings file for what keeps it from use. A
+// file in a folder this user cannot write is named by its folder, which is
+// what keeps it from being written: "The settings folder <folder> is
+// read-only, so the settings file <path> cannot be written".
 std::string SettingsFileReadOnlyMessage(const std::string& path);
+// Whether the folder of the settings file, rather than the file, is what
+// this user cannot write; the folder.
+bool SettingsFolderReadOnly(const std::string& path);
+std::string SettingsFolderOf(const std::string& path);
 std::string SettingsFileInUseMessage(const std::string& path);
 // "The settings file <path> cannot be written: <cause>".
 std::string SettingsFileNotWrittenMessage(const std::string& path, const std::string& cause);

@@ -3,6 +3,7 @@
 #include "platform/clock/clock.h"
 #include "platform/registry/sqlite_statement.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sqlite3.h>
@@ -59,25 +60,78 @@ bool integerAt(sqlite3_stmt* s, int column, std::int64_t low, std::int64_t high,
     return value >= low && value <= high;
 }
 
-bool textAt(sqlite3_stmt* s, int column, std::string& value) {
-    if (sqlite3_column_type(s, column) != SQLITE_TEXT) {
+// The text columns are read through SQLite's incremental I/O: only their
+// first bytes are ever loaded, so a value of any size planted in the file
+// costs what a name of the limit's length costs. One handle per column,
+// moved from row to row.
+class TextColumn {
+public:
+    TextColumn(sqlite3* db, const char* column) : m_db(db), m_column(column) {}
+    ~TextColumn() {
+        if (m_blob != nullptr) {
+            sqlite3_blob_close(m_blob);
+        }
+    }
+    TextColumn(const TextColumn&) = delete;
+    TextColumn& operator=(const TextColumn&) = delete;
+
+    // The row's text, at most the limit and one byte more (which tells
+    // bounded() where a character continues), or false when it cannot be
+    // read.
+    bool read(std::int64_t row, std::size_t most, std::string& value) {
+        const int rc = m_blob == nullptr ? sqlite3_blob_open(m_db, "main", SettingHistoryTable,
+                                                             m_column, row, 0, &m_blob)
+                                         : sqlite3_blob_reopen(m_blob, row);
+        if (rc != SQLITE_OK) {
+            if (m_blob != nullptr) {
+                sqlite3_blob_close(m_blob);
+                m_blob = nullptr;
+            }
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(sqlite3_blob_bytes(m_blob));
+        value.assign(std::min(size, most), '\0');
+        return sqlite3_blob_read(m_blob, value.data(), static_cast<int>(value.size()), 0) ==
+               SQLITE_OK;
+    }
+
+private:
+    sqlite3* m_db;
+    const char* m_column;
+    sqlite3_blob* m_blob = nullptr;
+};
+
+struct TextColumns {
+    explicit TextColumns(sqlite3* db)
+        : server(db, "server"), address(db, "address"), by(db, "set_by") {}
+    TextColumn server;
+    TextColumn address;
+    TextColumn by;
+};
+
+bool textAt(sqlite3_stmt* s, int typeColumn, TextColumn& column, std::int64_t row,
+            std::string& value) {
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s, typeColumn));
+    if (type == nullptr || std::string(type) != "text" ||
+        !column.read(row, SettingRecordTextLimit + 1, value)) {
         return false;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    const int size = sqlite3_column_bytes(s, column);
-    value = bounded(std::string(text != nullptr ? text : "", static_cast<std::size_t>(size)));
+    value = bounded(value);
     return true;
 }
 
-bool recordAt(sqlite3_stmt* s, SettingRecord& r) {
+// Columns of the read: the row id, the integers (NULL where the column
+// holds something else), then the types of the three texts.
+bool recordAt(sqlite3_stmt* s, TextColumns& texts, SettingRecord& r) {
+    const std::int64_t row = sqlite3_column_int64(s, 0);
     std::int64_t queries = 0;
     std::string by;
-    if (!integerAt(s, 0, 0, INT64_MAX, r.atMicros) || !ClockCanHold(r.atMicros) ||
-        !textAt(s, 1, r.server) || !textAt(s, 2, r.address) ||
-        !integerAt(s, 3, -MaxOffsetMicros, MaxOffsetMicros, r.offsetMicros) ||
-        !integerAt(s, 4, 0, MaxDurationMicros, r.uncertaintyMicros) ||
-        !integerAt(s, 5, 0, MaxDurationMicros, r.roundTripMicros) ||
-        !integerAt(s, 6, 1, MaxQueries, queries) || !textAt(s, 7, by)) {
+    if (!integerAt(s, 1, 0, INT64_MAX, r.atMicros) || !ClockCanHold(r.atMicros) ||
+        !integerAt(s, 2, -MaxOffsetMicros, MaxOffsetMicros, r.offsetMicros) ||
+        !integerAt(s, 3, 0, MaxDurationMicros, r.uncertaintyMicros) ||
+        !integerAt(s, 4, 0, MaxDurationMicros, r.roundTripMicros) ||
+        !integerAt(s, 5, 1, MaxQueries, queries) || !textAt(s, 6, texts.server, row, r.server) ||
+        !textAt(s, 7, texts.address, row, r.address) || !textAt(s, 8, texts.by, row, by)) {
         return false;
     }
     r.queries = static_cast<int>(queries);
@@ -138,21 +192,31 @@ std::vector<SettingRecord> ReadSettingRows(sqlite3* db) {
     if (!tableExists(db)) {
         return records;
     }
-    // The newest first, so a file grown past the limit by other hands still
-    // gives at most the limit; then put in order.
-    Statement s = prepare(db, "SELECT at_utc_us, server, address, offset_us, uncertainty_us,"
-                              " round_trip_us, queries, set_by FROM (SELECT * FROM setting_history"
-                              " ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    // The newest first, in the table's own order (no sort), so a file grown
+    // past the limit by other hands still gives at most the limit. typeof()
+    // reads no value, and a column is read only where it holds an integer:
+    // nothing whose size the file decides is loaded whole.
+    Statement s =
+        prepare(db, "SELECT id,"
+                    " CASE WHEN typeof(at_utc_us) = 'integer' THEN at_utc_us END,"
+                    " CASE WHEN typeof(offset_us) = 'integer' THEN offset_us END,"
+                    " CASE WHEN typeof(uncertainty_us) = 'integer' THEN uncertainty_us END,"
+                    " CASE WHEN typeof(round_trip_us) = 'integer' THEN round_trip_us END,"
+                    " CASE WHEN typeof(queries) = 'integer' THEN queries END,"
+                    " typeof(server), typeof(address), typeof(set_by)"
+                    " FROM setting_history ORDER BY id DESC LIMIT ?1");
     if (!s) {
         return records;
     }
     sqlite3_bind_int(s.get(), 1, SettingHistoryLimit);
+    TextColumns texts(db);
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         SettingRecord r;
-        if (recordAt(s.get(), r)) {
+        if (recordAt(s.get(), texts, r)) {
             records.push_back(std::move(r));
         }
     }
+    std::reverse(records.begin(), records.end());
     return records;
 }
 

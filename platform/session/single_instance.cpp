@@ -1,11 +1,12 @@
 #include "platform/session/single_instance.h"
 
+#include "platform/runtime_folder.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -83,7 +84,7 @@ public:
 SingleInstance::SingleInstance(const QString& name, QString folder) : m_folder(std::move(folder)) {
     if (m_folder.isEmpty()) {
         // $XDG_RUNTIME_DIR, or a private folder Qt makes for this user.
-        m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        m_folder = QFile::decodeName(QByteArray::fromStdString(RuntimeFolder()));
     }
     m_socketPath =
         QFile::encodeName(m_folder + QLatin1Char('/') + name + QStringLiteral(".socket"));

@@ -33,9 +33,12 @@ WaitEnd runModal(QDialog& dialog, int& result) {
     return finished ? WaitEnd::Done : WaitEnd::Abandoned;
 }
 
+// `kind` names the line on standard error: the box's own title where it
+// has one ("Error"), its kind where the title is only the program's name
+// ("horavane: Horavane: ..." would say nothing a search could find).
 WaitEnd showBox(const Dialogs& dialogs, QWidget* parent, QMessageBox::Icon icon,
-                const QString& title, const QString& text) {
-    logged(title, text);
+                const QString& title, const QString& kind, const QString& text) {
+    logged(kind, text);
     if (dialogs.unattended()) {
         return WaitEnd::Done; // the line above is all of it
     }
@@ -50,16 +53,19 @@ WaitEnd showBox(const Dialogs& dialogs, QWidget* parent, QMessageBox::Icon icon,
 } // namespace
 
 WaitEnd QtDialogs::errorBox(const QString& text) {
-    return showBox(*this, m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    const QString title = QStringLiteral("Error");
+    return showBox(*this, m_parent, QMessageBox::Critical, title, title, text);
 }
 
 WaitEnd QtDialogs::messageBox(const QString& text) {
     return showBox(*this, m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                   text);
+                   QStringLiteral("Information"), text);
 }
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
-    return showBox(*this, m_parent, QMessageBox::Critical, title, text);
+    const bool named = title != QApplication::applicationDisplayName();
+    return showBox(*this, m_parent, QMessageBox::Critical, title,
+                   named ? title : QStringLiteral("Error"), text);
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,

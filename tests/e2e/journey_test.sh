@@ -189,7 +189,7 @@ failures() {
   try 127.0.0.1 "$silent" '^Horavane$' "Connection Timed out (127.0.0.1)"
   try 127.0.0.1 "$unhealthy" '^Horavane$' \
     "The time server reports that its time cannot be trusted now (health code 3). The clock was not set; try again later or choose another server."
-  try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
+  try nowhere.invalid 13 "Invalid Host" "Null Remote Address: no address was found for 'nowhere.invalid'"
 }
 
 # File > Shut Down while "Set The Time" waits for the server's turn, with a
@@ -219,7 +219,7 @@ shut_down_in_wait() {
   resized() { xwininfo -id "$main" | grep -q 'Width: 700'; }
   wait_for 10 resized || fail "the window kept its size"
   xdotool key --delay 150 alt+f h
-  save_box() { grep -q '^horavane: Horavane: The settings file .* cannot be written' "$work/horavane.log"; }
+  save_box() { grep -q '^horavane: Error: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"
   # The box outlasts what was left of the turn (4 s at most).
   sleep 5

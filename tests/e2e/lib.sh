@@ -166,7 +166,7 @@ PY
 }
 
 # The lines of the boxes Horavane showed: each goes to standard error as
-# "horavane: <title>: <text>", the title capitalized ("Error", "Horavane"),
+# "horavane: <kind>: <text>", the kind capitalized ("Error", "Information"),
 # where the log's own lines name their area in lower case ("daily").
 box_lines() { grep -E '^horavane: [A-Z][^:]*: ' "$work/horavane.log" || true; }
 

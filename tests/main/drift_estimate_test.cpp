@@ -37,13 +37,13 @@ TEST(DriftEstimateTest, Cases) {
         {"a steady loss",
          {setting(0, 0.4, By::User), setting(24, 1.8), setting(48, 1.81), setting(72, 1.79),
           setting(96, 1.8)},
-         "This clock loses about 1.8 s a day",
+         "This clock loses about 1.8 s a day, give or take 0.03 s",
          1.8,
          {}},
         {"a steady gain, settings at uneven hours",
          {setting(0, 0), setting(20, -2.1), setting(45, -2.6), setting(70, -2.5),
           setting(95, -2.6)},
-         "This clock gains about 2.5 s a day",
+         "This clock gains about 2.5 s a day, give or take 0.04 s",
          -2.5,
          {}},
         {"noise without drift",
@@ -55,19 +55,19 @@ TEST(DriftEstimateTest, Cases) {
         {"a gap of several days, the offset grown with it",
          {setting(0, 0), setting(24, 1.2), setting(48, 1.19), setting(144, 4.82),
           setting(168, 1.2)},
-         "This clock loses about 1.2 s a day",
+         "This clock loses about 1.2 s a day, give or take 0.01 s",
          1.2,
          {}},
         {"a jump from another writer, and one clock set right by it just before",
          {setting(0, 0), setting(24, 1.8), setting(48, 3600), setting(72, 1.8), setting(96, 0.01),
           setting(120, 1.81), setting(144, 1.79)},
-         "This clock loses about 1.8 s a day",
+         "This clock loses about 1.8 s a day, give or take 0.03 s",
          1.8,
          {2, 4}},
         {"the user's settings start an interval but are no sample",
          {setting(0, 0), setting(24, 0.6), setting(30, 0.15, By::User), setting(48, 0.45),
           setting(72, 0.6), setting(96, 0.61)},
-         "This clock loses about 0.6 s a day",
+         "This clock loses about 0.6 s a day, give or take 0.03 s",
          0.6,
          {}},
         {"two daily settings are not enough",
@@ -89,7 +89,7 @@ TEST(DriftEstimateTest, Cases) {
         {"a drift of hundredths, told from good settings",
          {setting(0, 0), setting(24, 0.04, By::Daily, 2), setting(48, 0.05, By::Daily, 2),
           setting(72, 0.04, By::Daily, 2), setting(96, 0.045, By::Daily, 2)},
-         "This clock loses about 0.04 s a day",
+         "This clock loses about 0.04 s a day, give or take less than 0.01 s",
          0.044,
          {}},
     };
@@ -118,7 +118,7 @@ TEST(DriftEstimateTest, OnlyTheChosenPeriodCounts) {
     const DriftEstimate all = EstimateDrift(records, Start);
     EXPECT_EQ(all.used.size() + all.leftOut.size(), 37u);
     const DriftEstimate lastWeek = EstimateDrift(records, Start + 31 * 24 * Hour);
-    EXPECT_EQ(DriftText(lastWeek), "This clock loses about 1.0 s a day");
+    EXPECT_EQ(DriftText(lastWeek), "This clock loses about 1.0 s a day, give or take 0.02 s");
     EXPECT_EQ(lastWeek.used.size(), 7u);
     EXPECT_EQ(lastWeek.spanMicros, 7 * 24 * Hour);
 }
@@ -133,21 +133,25 @@ TEST(DriftEstimateTest, NothingToTellFromNothing) {
         << "the user's settings alone";
 }
 
-TEST(DriftEstimateTest, TheSentenceRoundsAsTheDriftIsLarge) {
+TEST(DriftEstimateTest, TheSentenceRoundsAsTheDriftIsLargeAndGivesItsSpread) {
     const struct {
         double secondsPerDay;
+        double spread;
         const char* text;
     } rows[] = {
-        {1.84, "This clock loses about 1.8 s a day"},
-        {-0.36, "This clock gains about 0.4 s a day"},
-        {0.072, "This clock loses about 0.07 s a day"},
-        {-0.004, "This clock gains less than 0.01 s a day"},
-        {12.6, "This clock loses about 13 s a day"},
+        {1.84, 0.12, "This clock loses about 1.8 s a day, give or take 0.1 s"},
+        {2.0, 0.1, "This clock loses about 2.0 s a day, give or take 0.1 s"},
+        {-0.36, 0.05, "This clock gains about 0.4 s a day, give or take 0.05 s"},
+        {0.072, 0.004, "This clock loses about 0.07 s a day, give or take less than 0.01 s"},
+        {-0.004, 0.001, "This clock gains less than 0.01 s a day, give or take less than 0.01 s"},
+        {12.6, 3.2, "This clock loses about 13 s a day, give or take 3.2 s"},
+        {30.0, 12.4, "This clock loses about 30 s a day, give or take 12 s"},
     };
     for (const auto& row : rows) {
         DriftEstimate e;
         e.known = true;
         e.secondsPerDay = row.secondsPerDay;
+        e.spreadSecondsPerDay = row.spread;
         EXPECT_EQ(DriftText(e), row.text);
     }
 }

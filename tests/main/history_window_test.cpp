@@ -13,9 +13,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <fstream>
 
 namespace horavane {
@@ -25,6 +28,16 @@ namespace {
 using By = SettingRecord::By;
 constexpr int Eastern = 1;
 constexpr std::int64_t Hour = 3600LL * 1000000;
+
+// What a tool tip shows: its markup read, as QToolTip reads it.
+QString shownText(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 // A week of daily settings on a clock that loses 1.8 s a day, a setting of
 // the user's before and after; the clock reads 2026-12-16 21:00 UTC.
@@ -94,7 +107,8 @@ TEST_F(HistoryWindowTest, ShowsTheRecordsTheDriftAndThePicture) {
     TFormMain& f = create();
     THistoryWindow& w = open(f);
     EXPECT_EQ(w.windowTitle(), "Horavane: History");
-    EXPECT_EQ(w.DriftLabel->text(), "This clock loses about 1.8 s a day");
+    EXPECT_EQ(w.DriftLabel->text().toStdString(),
+              "This clock loses about 1.8 s a day, give or take 0.03 s");
     EXPECT_FALSE(w.ProblemLabel->isVisible());
     ASSERT_EQ(w.Table->rowCount(), 9);
     // The newest first, the time in the chosen zone (Eastern, 5 hours
@@ -160,7 +174,77 @@ TEST_F(HistoryWindowTest, MarkupInAStoredServerNameIsShownAsItIs) {
     QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(w.Plot);
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(plot->text(QAccessible::Description).contains(QString::fromLatin1(name)));
-    EXPECT_TRUE(w.Table->item(0, 1)->toolTip().isEmpty());
+    // A tool tip, where there is one, shows the name as it is too.
+    const QString tip = w.Table->item(0, 1)->toolTip();
+    if (!tip.isEmpty()) {
+        EXPECT_EQ(shownText(tip), QString::fromLatin1(name));
+    }
+}
+
+TEST_F(HistoryWindowTest, ALongNameIsCutAndEveryColumnStaysInSight) {
+    const std::string name = std::string(251, 'n') + ".gov"; // 255, the longest kept
+    seed({at(Now - 2 * Hour, 0.3, By::User), at(Now - Hour, -0.5, By::User, name.c_str())});
+    TFormMain& f = create();
+    THistoryWindow& w = open(f);
+    ASSERT_EQ(w.Table->rowCount(), 2);
+    QTableWidgetItem* server = w.Table->item(0, 1);
+    EXPECT_EQ(server->text().toStdString(), name) << "the cell holds it whole";
+    EXPECT_EQ(shownText(server->toolTip()).toStdString(), name) << "the tool tip shows it whole";
+    EXPECT_TRUE(w.Table->item(1, 1)->toolTip().isEmpty()) << "time.nist.gov is not cut";
+    EXPECT_EQ(w.Table->textElideMode(), Qt::ElideRight);
+
+    // At the window's smallest size, every column is whole in the table's
+    // view.
+    w.resize(w.minimumSizeHint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), w.minimumSizeHint());
+    const QHeaderView* header = w.Table->horizontalHeader();
+    for (int column = 0; column < w.Table->columnCount(); ++column) {
+        const int left = header->sectionViewportPosition(column);
+        EXPECT_GE(left, 0) << column;
+        EXPECT_LE(left + header->sectionSize(column), w.Table->viewport()->width()) << column;
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << "the header whole: " << column;
+    }
+}
+
+TEST_F(HistoryWindowTest, NoRecordIsDrawnCleanly) {
+    TFormMain& f = create();
+    THistoryWindow& w = open(f);
+    ASSERT_EQ(w.Table->rowCount(), 0);
+    // Every header whole, the sort mark of the date's included.
+    const QHeaderView* header = w.Table->horizontalHeader();
+    for (int column = 0; column < w.Table->columnCount(); ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    }
+    // The sentence that there is nothing stays clear of the zero line: in
+    // the middle of the plot, each column of pixels beside that line is
+    // one colour all the way (the ground, or a day's grid line), as no
+    // letter is drawn there.
+    w.Plot->resize(w.Plot->minimumSize());
+    QImage image(w.Plot->size(), QImage::Format_RGB32);
+    w.Plot->render(&image);
+    const QRgb ground = w.Plot->palette().color(QPalette::Base).rgb();
+    const int middle = image.height() / 2;
+    int zero = -1;
+    for (int y = middle - 4; y <= middle + 4 && zero < 0; ++y) {
+        if (image.pixel(image.width() / 2, y) != ground) {
+            zero = y;
+        }
+    }
+    ASSERT_GE(zero, 0) << "the zero line runs through the middle";
+    const int band = QFontMetrics(w.Plot->font()).height();
+    int lettered = 0;
+    for (int x = image.width() / 3; x < 2 * image.width() / 3; ++x) {
+        const QRgb first = image.pixel(x, zero - band);
+        for (int y = zero - band; y <= zero + band; ++y) {
+            if ((y < zero - 2 || y > zero + 3) && image.pixel(x, y) != first) {
+                ++lettered;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(lettered, 0) << "columns with something drawn beside the zero line";
 }
 
 TEST_F(HistoryWindowTest, ThePictureSpeaksToScreenReaders) {
@@ -172,7 +256,8 @@ TEST_F(HistoryWindowTest, ThePictureSpeaksToScreenReaders) {
     EXPECT_EQ(plot->role(), QAccessible::Graphic);
     EXPECT_EQ(plot->text(QAccessible::Name), "Offsets of the settings in the last 90 days");
     EXPECT_EQ(plot->text(QAccessible::Description),
-              "This clock loses about 1.8 s a day. The last setting, on 12/16/2026 at 2:00:00 PM "
+              "This clock loses about 1.8 s a day, give or take 0.03 s. The last setting, on "
+              "12/16/2026 at 2:00:00 PM "
               "from time.nist.gov, found the clock 0.150 s slow.");
     EXPECT_TRUE(w.Plot->focusPolicy() & Qt::TabFocus) << "a screen reader reaches it by Tab";
 

@@ -118,7 +118,7 @@ TEST_F(QueryCommandTest, TheStoredServerUnlessOneIsGiven) {
     o = run(query(""));
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(resolver.asked.back(), "time.nist.gov");
-    EXPECT_EQ(o.err, "horavane: Null Remote Address\n");
+    EXPECT_EQ(o.err, "horavane: Null Remote Address: no address was found for 'time.nist.gov'\n");
 }
 
 // A query within the turn of the one before waits its turn, in one copy
@@ -145,7 +145,7 @@ TEST_F(QueryCommandTest, FailuresAreStatusOneAndTheirMessage) {
         const char* what;
         Server::Mode mode;
         std::string reply;
-        const char* err;
+        std::string err;
     };
     const Case cases[] = {
         {"silent", Server::Mode::Silent, Server::NistReply(),
@@ -155,6 +155,15 @@ TEST_F(QueryCommandTest, FailuresAreStatusOneAndTheirMessage) {
          "2). The clock was not set; try again later or choose another server.\n"},
         {"no such date", Server::Mode::Reply, Server::NistReply("00-02-30", "02:09:33"),
          "horavane: The time server sent a date that does not exist: 00-02-30 02:09:33\n"},
+        // Not a time at all: called the server's, and what steers a
+        // terminal or the text's direction reaches it escaped.
+        {"not a time, with a CSI and an override", Server::Mode::Reply,
+         "\xE2\x80\xAEhello \xC2\x9B[2J\n",
+         "horavane: The time server sent something that is not a time: \\u202Ehello "
+         "\\u009B[2J\\x0A\n"},
+        {"not a time, long", Server::Mode::Reply, std::string(2000, 'e') + "\n",
+         "horavane: The time server sent something that is not a time: " + std::string(64, 'e') +
+             "...\n"},
     };
     for (const Case& c : cases) {
         Server server(c.mode, c.reply);

@@ -20,7 +20,7 @@ constexpr int Pacific = -8;
 // A reply in the NIST layout: line feed, the day number of the date (in the
 // century given), date, UTC time, status fields with the health digit.
 std::string nist(const char* date, const char* time, const char* health = "0", int century = 2000,
-                 int dayShift = 0) {
+                 int dayShift = 0, const char* leap = "0") {
     int yy = 0;
     int mm = 0;
     int dd = 0;
@@ -31,8 +31,13 @@ std::string nist(const char* date, const char* time, const char* health = "0", i
     }
     std::string reply(1, '\n');
     reply.append(std::to_string(mjd)).append(" ").append(date).append(" ").append(time);
-    reply.append(" 50 0 ").append(health).append("   0.0 UTC(NIST) * \n");
+    reply.append(" 50 ").append(leap).append(" ").append(health).append("   0.0 UTC(NIST) * \n");
     return reply;
+}
+
+// The same with NIST's leap code 1: a second is added at the end of the month.
+std::string leapAnnounced(const char* date, const char* time) {
+    return nist(date, time, "0", 2000, 0, "1");
 }
 
 // The same fields without NIST's marker: nothing after them is judged.
@@ -193,23 +198,12 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
         {"00-07-17", "02:09:33", UtcMicros(2000, 7, 17, 2, 9, 33)},
         {"00-02-29", "23:59:59", UtcMicros(2000, 2, 29, 23, 59, 59)},
         {"26-12-17", "00:00:00", UtcMicros(2026, 12, 17, 0, 0, 0)},
-        // A leap second is the instant after second 59, and exists only at
-        // the end of June or December, at 23:59:60 UTC.
-        {"16-12-31", "23:59:60", UtcMicros(2017, 1, 1, 0, 0, 0)},
-        {"15-06-30", "23:59:60", UtcMicros(2015, 7, 1, 0, 0, 0)},
-        {"00-07-17", "12:34:60", 0, "time"},
-        {"16-03-31", "23:59:60", 0, "time"},
-        {"16-09-30", "23:59:60", 0, "time"},
-        {"16-12-31", "23:58:60", 0, "time"},
-        {"16-12-31", "22:59:60", 0, "time"},
-        {"16-12-30", "23:59:60", 0, "time"},
         {"00-13-05", "12:00:00", 0},
         {"00-00-05", "12:00:00", 0},
         {"01-02-29", "12:00:00", 0},
         {"01-02-30", "12:00:00", 0},
         {"00-04-31", "12:00:00", 0},
         {"00-07-00", "12:00:00", 0},
-        {"00-06-31", "23:59:60", 0},
         {"00-07-17", "24:00:00", 0, "time"},
         {"00-07-17", "12:60:00", 0, "time"},
         {"00-07-17", "12:00:61", 0, "time"},
@@ -227,6 +221,56 @@ TEST(ReplyInstant, IsTheUtcInstantOfADateThatExists) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), std::string("The time server sent a ") + c.refusedAs +
                                        " that does not exist: " + c.date + " " + c.time);
+        }
+    }
+}
+
+// Second 60 names a moment only where the server announced a leap second
+// (NIST's leap code 1) and only at its place: 23:59:60 UTC on 30 June or
+// 31 December. Everywhere else it is a time that does not exist.
+TEST(ReplyInstant, SecondSixtyOnlyWhereALeapSecondIsAnnounced) {
+    struct Leap {
+        const char* what;
+        std::string reply;
+        std::int64_t micros; // 0: refused as a time that does not exist
+        const char* sent;
+        const char* refusedAs = "time";
+    };
+    const Leap cases[] = {
+        {"31 December, code 1", leapAnnounced("16-12-31", "23:59:60"),
+         UtcMicros(2017, 1, 1, 0, 0, 0), ""},
+        {"30 June, code 1", leapAnnounced("15-06-30", "23:59:60"), UtcMicros(2015, 7, 1, 0, 0, 0),
+         ""},
+        {"30 June 2025, code 0: no leap second that day", nist("25-06-30", "23:59:60"), 0,
+         "25-06-30 23:59:60"},
+        {"31 December, code 0", nist("16-12-31", "23:59:60"), 0, "16-12-31 23:59:60"},
+        {"code 2: a second taken away, never added",
+         nist("16-12-31", "23:59:60", "0", 2000, 0, "2"), 0, "16-12-31 23:59:60"},
+        {"code 3", nist("16-12-31", "23:59:60", "0", 2000, 0, "3"), 0, "16-12-31 23:59:60"},
+        {"no NIST marker: nothing announces it", plain("16-12-31", "23:59:60", "0"), 0,
+         "16-12-31 23:59:60"},
+        {"code 1 on 31 March", leapAnnounced("16-03-31", "23:59:60"), 0, "16-03-31 23:59:60"},
+        {"code 1 on 30 September", leapAnnounced("16-09-30", "23:59:60"), 0, "16-09-30 23:59:60"},
+        {"code 1 on 30 December", leapAnnounced("16-12-30", "23:59:60"), 0, "16-12-30 23:59:60"},
+        {"code 1, 23:58:60", leapAnnounced("16-12-31", "23:58:60"), 0, "16-12-31 23:58:60"},
+        {"code 1, 22:59:60", leapAnnounced("16-12-31", "22:59:60"), 0, "16-12-31 22:59:60"},
+        {"code 1, 12:34:60", leapAnnounced("00-07-17", "12:34:60"), 0, "00-07-17 12:34:60"},
+        {"code 1, 31 June", leapAnnounced("00-06-31", "23:59:60"), 0, "00-06-31 23:59:60", "date"},
+        {"code 1, 23:59:59 the second before", leapAnnounced("16-12-31", "23:59:59"),
+         UtcMicros(2016, 12, 31, 23, 59, 59), ""},
+    };
+    for (const auto& c : cases) {
+        if (c.micros != 0) {
+            EXPECT_EQ(ReplyInstantMicros(c.reply), c.micros) << c.what;
+            continue;
+        }
+        try {
+            ReplyInstantMicros(c.reply);
+            ADD_FAILURE() << "no error for " << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), std::string("The time server sent a ") + c.refusedAs +
+                                       " that does not exist: " + c.sent)
+                << c.what;
         }
     }
 }
@@ -307,8 +351,8 @@ TEST(ReplyInstant, ReadsBackAsTheRepliesDateTimeAndDayNumber) {
     const DaytimeReply replies[] = {
         read(nist("00-07-17", "02:09:33")),
         read(nist("00-02-29", "23:59:59")),
-        read(nist("16-12-31", "23:59:60")),
-        read(nist("15-06-30", "23:59:60")),
+        read(leapAnnounced("16-12-31", "23:59:60")),
+        read(leapAnnounced("15-06-30", "23:59:60")),
         read(nist("99-06-15", "12:00:00", "0", 1900)),
         read(nist("99-06-15", "12:00:00", "0", 2000)),
         read(plain("26-12-17", "00:00:00", "7")),

@@ -235,15 +235,16 @@ TEST_F(SetTimeTest, LastSetTextPieces) {
         const char* date;
         const char* time;
         const char* text;
+        int leapCode = 0;
     };
     const Case cases[] = {
         {"00-01-05", "05:05:09", "Time last set on 01/05/2000 at 12:05:08 AM"},
         {"26-12-16", "17:30:45", "Time last set on 12/16/2026 at 12:30:44 PM"},
         {"26-12-16", "17:30:00", "Time last set on 12/16/2026 at 12:30:00 PM"},
-        {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM"},
+        {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM", 1},
     };
     for (const auto& c : cases) {
-        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time));
+        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time, 0, c.leapCode));
         TFormMain& f = ready(server.port());
         click(f);
         EXPECT_EQ(f.Label4->text().toStdString(), c.text);
@@ -370,8 +371,9 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
     const Case cases[] = {
         {"refused connection", Server::Mode::Reply, Server::NistReply(), true, "",
          "10061:Connection refused (127.0.0.1)"},
-        {"bad reply", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
-         "'xx' is not a valid integer value"},
+        {"not a time", Server::Mode::Reply, Server::NistReply("xx-07-17"), false, "",
+         "The time server sent something that is not a time: \\x0A51742 xx-07-17 02:09:33 50 0 0 "
+         "606.6 UTC(NIST) * \\x0A"},
         {"clock refuses", Server::Mode::Reply, Server::NistReply(), false,
          "Operation not permitted", "The clock could not be set: Operation not permitted"},
         {"month 13", Server::Mode::Reply, Server::NistReply("00-13-05", "12:00:00"), false, "",
@@ -473,8 +475,8 @@ TEST_F(SetTimeTest, InvalidHostDialog) {
     };
     const Case cases[] = {
         {"a good host", {true, "time.test"}, "", 1},
-        {"an empty host", {true, ""}, "Null Remote Address", 0},
-        {"cancel", {false, ""}, "Null Remote Address", 0},
+        {"an empty host", {true, ""}, "Null Remote Address: no host was given", 0},
+        {"cancel", {false, ""}, "Null Remote Address: no address was found for 'nowhere.test'", 0},
     };
     Server server;
     for (const auto& c : cases) {

@@ -501,13 +501,15 @@ TEST_F(SettingsTest, AFileTheProgramWillNotWriteIsNamedOnceAndNeverAgain) {
          },
          " is in use by another program"},
         // Last: the folder stays read-only for the rest of this process.
-        {"read-only",
+        // What cannot be written is the folder, and it is named.
+        {"in a read-only folder",
          [&] {
              store("Host", "mine.example");
              return MakeFolderReadOnly(configHome.path().toStdString() + "/horavane");
          },
-         " is read-only, so Horavane cannot save its settings. It starts with the settings "
-         "stored there."},
+         "@The settings folder " + configHome.path().toStdString() +
+             "/horavane is read-only, so Horavane cannot save its settings in " + hive.path() +
+             ". It starts with the settings stored there."},
     };
     for (const auto& c : cases) {
         form.reset();
@@ -523,7 +525,10 @@ TEST_F(SettingsTest, AFileTheProgramWillNotWriteIsNamedOnceAndNeverAgain) {
         dialogs.shown.clear();
         TFormMain& f = create();
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
-        EXPECT_EQ(dialogs.shown[0].text.toStdString(), "The settings file " + hive.path() + c.named)
+        // "@": the whole text; else what follows the file's name.
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  c.named[0] == '@' ? c.named.substr(1)
+                                    : "The settings file " + hive.path() + c.named)
             << c.what;
         EXPECT_TRUE(dialogs.shown[0].overShownWindow) << c.what;
         dialogs.shown.clear();
@@ -585,7 +590,10 @@ TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
     TFormMain& f = create();
     ASSERT_TRUE(firstFrame(f));
     ASSERT_EQ(dialogs.shown.size(), 1u) << lastError();
-    EXPECT_EQ(lastError(), full + ". Horavane cannot save its settings until it can.");
+    // Nothing was stored to start with: the defaults are in use, and it says so.
+    EXPECT_EQ(lastError(), full +
+                               ". Horavane cannot save its settings until it can. It starts with "
+                               "its default settings.");
     EXPECT_EQ(leftOver(), std::vector<std::string>{}) << "no empty file left behind";
     application.Guard([&] { f.SetHistory(); });
     EXPECT_EQ(dialogs.shown.size(), 1u) << "said once: " << lastError();

@@ -95,6 +95,18 @@ TEST(StartOptions, AQueryAndItsServer) {
          "",
          0,
          "horavane: 'a\\x1B[2Jb' is not a host name"},
+        {{"--query", "--port", "37", ""},
+         Action::Error,
+         "",
+         0,
+         "horavane: --query was given an empty host; name one, or leave it out to ask the stored "
+         "one"},
+        {{"--query", "", ""},
+         Action::Error,
+         "",
+         0,
+         "horavane: --query was given an empty host; name one, or leave it out to ask the stored "
+         "one"},
         {{"--query", "-HITHERE"},
          Action::Error,
          "",

@@ -231,6 +231,8 @@ TEST_F(ClientTest, OnlyTheLow16BitsOfThePortCount) {
     }
 }
 
+constexpr const char* NotFound = "Null Remote Address: no address was found for 'nowhere.test'";
+
 struct InvalidHostCase {
     const char* what;
     const char* host;
@@ -244,15 +246,39 @@ struct InvalidHostCase {
 
 TEST_F(ClientTest, InvalidHostFlows) {
     const InvalidHostCase cases[] = {
-        {"no handler", "nowhere.test", -1, "Null Remote Address", 0, 1},
-        {"handler declines", "nowhere.test", 0, "Null Remote Address", 1, 1},
-        {"handled, same host", "nowhere.test", 1, "Null Remote Address", 1, 2},
+        {"no handler", "nowhere.test", -1, NotFound, 0, 1},
+        {"handler declines", "nowhere.test", 0, NotFound, 1, 1},
+        {"handled, same host", "nowhere.test", 1, NotFound, 1, 2},
         {"handled, good host", "nowhere.test", 2, "", 1, 2},
-        {"empty host", "", 0, "Null Remote Address", 1, 0},
-        {"0.0.0.0", "0.0.0.0", 0, "Null Remote Address", 1, 0},
-        {"::", "::", 0, "Null Remote Address", 1, 0},
-        {"[::]", "[::]", 0, "Null Remote Address", 1, 0},
-        {"brackets around an IPv4 address", "[127.0.0.1]", 0, "Null Remote Address", 1, 1},
+        // What is wrong with a host that can name no server is said after
+        // the component's own words, and no name server is asked about it.
+        {"empty host", "", 0, "Null Remote Address: no host was given", 1, 0},
+        {"0.0.0.0", "0.0.0.0", 0,
+         "Null Remote Address: '0.0.0.0' is the unspecified address, which names no server", 1, 0},
+        {"::", "::", 0,
+         "Null Remote Address: '::' is the unspecified address, which names no server", 1, 0},
+        {"[::]", "[::]", 0,
+         "Null Remote Address: '[::]' is the unspecified address, which names no server", 1, 0},
+        {"brackets around an IPv4 address", "[127.0.0.1]", 0,
+         "Null Remote Address: '[127.0.0.1]' is neither a host name nor an address", 1, 0},
+        {"an unclosed bracket", "[::1", 0,
+         "Null Remote Address: '[::1' is neither a host name nor an address", 1, 0},
+        {"five numbers", "1.2.3.4.5", 0,
+         "Null Remote Address: '1.2.3.4.5' is neither a host name nor an address", 1, 0},
+        {"a port in the host", "host:13", 0,
+         "Null Remote Address: 'host:13' is neither a host name nor an address", 1, 0},
+        {"a blank in the host", "time .test", 0,
+         "Null Remote Address: 'time .test' is neither a host name nor an address", 1, 0},
+        {"an interface that does not exist", "fe80::1%nosuchif", 0,
+         "Null Remote Address: 'fe80::1%nosuchif' names a network interface that does not exist "
+         "('nosuchif')",
+         1, 0},
+        {"link-local without its interface", "fe80::2", 0,
+         "Null Remote Address: 'fe80::2' is a link-local address without its interface (as in "
+         "fe80::2%eth0)",
+         1, 0},
+        {"a control character, shown escaped", "time\x1B[2J.test", 0,
+         "Null Remote Address: 'time\\x1B[2J.test' is neither a host name nor an address", 1, 0},
     };
     Server server;
     for (const auto& c : cases) {
@@ -325,8 +351,8 @@ TEST_F(ClientTest, EachQueryLeavesOneLineInTheLog) {
     EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms");
     EXPECT_EQ(lines[1], "time.test port " + std::to_string(closedPort) +
                             " (address 127.0.0.1): 10061:Connection refused (127.0.0.1)");
-    EXPECT_EQ(lines[2], "nowhere.test port " + std::to_string(closedPort) +
-                            " (no address): Null Remote Address");
+    EXPECT_EQ(lines[2],
+              "nowhere.test port " + std::to_string(closedPort) + " (no address): " + NotFound);
 }
 
 TEST_F(ClientTest, RefusedConnectionIsReportedAtOnce) {

@@ -39,7 +39,7 @@ public:
     // A reply in the NIST layout whose day number matches its date (51742
     // where the date does not exist), health `health`.
     static std::string NistReply(const char* date = "00-07-17", const char* time = "02:09:33",
-                                 int health = 0) {
+                                 int health = 0, int leapCode = 0) {
         int yy = 0;
         int mm = 0;
         int dd = 0;
@@ -51,7 +51,8 @@ public:
         // Appended piece by piece: GCC 12 at -O3 warns falsely on "\n" + string.
         std::string reply(1, '\n');
         reply.append(std::to_string(mjd)).append(" ").append(date).append(" ").append(time);
-        reply.append(" 50 0 ").append(std::to_string(health)).append(" 606.6 UTC(NIST) * \n");
+        reply.append(" 50 ").append(std::to_string(leapCode)).append(" ");
+        reply.append(std::to_string(health)).append(" 606.6 UTC(NIST) * \n");
         return reply;
     }
 

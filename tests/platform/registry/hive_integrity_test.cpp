@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sys/stat.h>
@@ -230,7 +233,116 @@ TEST_F(HiveIntegrityTest, AReadLeavesTheFileAsItWas) {
     }
 }
 
-TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFile) {
+// Overwrites `count` bytes at `at` with `byte`.
+void overwrite(const std::string& path, std::size_t at, std::size_t count, char byte) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    const std::string bytes(count, byte);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every settings file the program cannot use, with the cause a save names.
+// Each case in a folder of its own, as a read-only mount stays.
+TEST_F(HiveIntegrityTest, EachUnusableFileIsNamedWithItsTrueCause) {
+    struct Case {
+        const char* what;
+        // Prepares the file (the folder holds a saved file of ours); false
+        // when it cannot be arranged here.
+        std::function<bool(const std::string& folder, const std::string& file)> prepare;
+        State state;
+        std::function<std::string(const std::string& folder, const std::string& file)> cause;
+    };
+    const auto damaged = [](const std::string&, const std::string& file) {
+        return "The settings file " + file + " is damaged";
+    };
+    const Case cases[] = {
+        {"a sound header, a damaged page past it",
+         [](const std::string&, const std::string& file) {
+             overwrite(file, 2 * 4096 + 8, 512, '\x5A');
+             return true;
+         },
+         State::Damaged, damaged},
+        {"page 1 overwritten past the header",
+         [](const std::string&, const std::string& file) {
+             overwrite(file, 100, 4096 - 100, '\0');
+             return true;
+         },
+         State::Damaged, damaged},
+        {"not a database at all",
+         [](const std::string&, const std::string& file) {
+             overwrite(file, 0, 64, 'x');
+             return true;
+         },
+         State::Damaged, damaged},
+        {"another program's database",
+         [](const std::string&, const std::string& file) {
+             std::remove(file.c_str());
+             std::ofstream(file).close();
+             return HiveInspector(file).exec("CREATE TABLE notes(body TEXT)");
+         },
+         State::Foreign,
+         [](const std::string&, const std::string& file) {
+             return "The settings file " + file + " belongs to another program";
+         }},
+        {"a read-only file in a folder that can be written",
+         [](const std::string&, const std::string& file) { return MakeFolderReadOnly(file); },
+         State::ReadOnly,
+         [](const std::string&, const std::string& file) {
+             return "The settings file " + file + " is read-only";
+         }},
+        {"a file in a read-only folder",
+         [](const std::string& folder, const std::string&) { return MakeFolderReadOnly(folder); },
+         State::ReadOnly,
+         [](const std::string& folder, const std::string& file) {
+             return "The settings folder " + folder + " is read-only, so the settings file " +
+                    file + " cannot be written";
+         }},
+        {"a file this user may not read",
+         [](const std::string&, const std::string& file) {
+             // Root reads every file: only another user can arrange this.
+             return ::geteuid() != 0 && ::chmod(file.c_str(), 0200) == 0;
+         },
+         State::Unreadable,
+         [](const std::string&, const std::string& file) {
+             return "The settings file " + file + " cannot be read: " + std::strerror(EACCES);
+         }},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir own;
+        const std::string folder = own.path().toStdString() + "/horavane";
+        const std::string file = folder + "/registry.db";
+        QDir().mkpath(QString::fromStdString(folder));
+        {
+            RegistryHive hive(file);
+            save(hive, "stored");
+            // Pages past the first: the history fills a few.
+            SettingRecord r;
+            r.atMicros = 963781773000000;
+            r.server = std::string(200, 's');
+            r.address = "127.0.0.1";
+            r.queries = 1;
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_EQ(hive.AppendSetting(r), RegistryHive::WriteResult::Written);
+            }
+        }
+        if (!c.prepare(folder, file)) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be arranged here\n";
+            continue;
+        }
+        const std::string before = bytesOf(file);
+        RegistryHive hive(file);
+        EXPECT_EQ(hive.State(), c.state) << c.what;
+        try {
+            save(hive, "new");
+            ADD_FAILURE() << "saved: " << c.what;
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.message(), c.cause(folder, file)) << c.what;
+        }
+        EXPECT_TRUE(bytesOf(file) == before) << "never written: " << c.what;
+    }
+}
+
+TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFolder) {
     RegistryHive hive(path());
     save(hive, "stored");
     if (!MakeFolderReadOnly(folder())) {
@@ -242,7 +354,9 @@ TEST_F(HiveIntegrityTest, AReadOnlyFolderIsReadAndASaveNamesTheFile) {
         save(hive, "new");
         FAIL();
     } catch (const ERegistryException& e) {
-        EXPECT_EQ(e.message(), "The settings file " + path() + " is read-only");
+        EXPECT_EQ(e.message(), "The settings folder " + folder() +
+                                   " is read-only, so the settings file " + path() +
+                                   " cannot be written");
     }
     EXPECT_EQ(load(hive), std::vector<std::string>(9, "stored"));
 }

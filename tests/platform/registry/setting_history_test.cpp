@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sqlite3.h>
 
 namespace horavane {
 
@@ -189,6 +190,38 @@ TEST_F(SettingHistoryTest, LongTextsAreCutBetweenCharacters) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].server, std::string(254, 'a'));
     EXPECT_EQ(read[0].address, std::string(SettingRecordTextLimit, '1'));
+}
+
+// A value of any size planted in the file is read by its first bytes only:
+// SQLite's own allocations stay far below the value, and no row is sorted
+// whole.
+TEST_F(SettingHistoryTest, APlantedHugeValueIsNeverReadWhole) {
+    constexpr int Huge = 50 * 1000 * 1000;
+    {
+        RegistryHive hive(path());
+        ASSERT_EQ(hive.AppendSetting(record(Start, 1)), Written::Written);
+        HiveInspector db(path());
+        const std::string huge = "hex(zeroblob(" + std::to_string(Huge / 2) + "))";
+        ASSERT_TRUE(db.exec("INSERT INTO setting_history(at_utc_us, server, address, offset_us,"
+                            " uncertainty_us, round_trip_us, queries, set_by) VALUES(" +
+                            std::to_string(Start + Day) + ", " + huge + ", " + huge +
+                            ", 2, 0, 0, 1, 'daily')"));
+        ASSERT_TRUE(db.exec("INSERT INTO setting_history(at_utc_us, server, address, offset_us,"
+                            " uncertainty_us, round_trip_us, queries, set_by) VALUES(" +
+                            std::to_string(Start + 2 * Day) + ", 's', 'a', zeroblob(" +
+                            std::to_string(Huge) + "), 0, 0, 1, " + huge + ")"));
+        ASSERT_EQ(hive.AppendSetting(record(Start + 3 * Day, 3)), Written::Written);
+    }
+    RegistryHive hive(path());
+    sqlite3_memory_highwater(1);
+    const auto read = hive.ReadSettings();
+    const sqlite3_int64 most = sqlite3_memory_highwater(0);
+    EXPECT_LT(most, 8 * 1000 * 1000) << "bytes SQLite held at most while reading";
+    ASSERT_EQ(read.size(), 3u) << "the row of a planted offset and maker is left out";
+    EXPECT_EQ(read[0].offsetMicros, 1);
+    EXPECT_EQ(read[1].server, std::string(SettingRecordTextLimit, '0'));
+    EXPECT_EQ(read[1].address, std::string(SettingRecordTextLimit, '0'));
+    EXPECT_EQ(read[2].offsetMicros, 3);
 }
 
 TEST_F(SettingHistoryTest, AReadOnlyFileSaysSoAndKeepsItsHistory) {

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace horavane {
 
@@ -45,6 +47,54 @@ TEST(QtDialogsTest, TheInputFieldIsNamedByItsPrompt) {
     EXPECT_EQ(name, "Please Choose another host");
 }
 
+// Each box also reaches standard error, named by its own title where it has
+// one and by its kind where its title is only the program's name, so that
+// `grep 'horavane: Error:'` finds every error.
+TEST(QtDialogsTest, EachBoxOnStandardErrorNamesItsKind) {
+    QtDialogs dialogs;
+    const QString program = QApplication::applicationDisplayName();
+    ASSERT_FALSE(program.isEmpty());
+    // Every box that opens is answered at once.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            box->accept();
+        }
+    });
+    answer.start(10);
+    const struct {
+        const char* what;
+        std::function<WaitEnd()> show;
+        const char* line;
+    } boxes[] = {
+        {"the program's own check",
+         [&] { return dialogs.errorBox("You must specify a time zone."); },
+         "horavane: Error: You must specify a time zone.\n"},
+        {"an error no handler caught, titled with the program's name",
+         [&] { return dialogs.exceptionBox(program, "No space left on device"); },
+         "horavane: Error: No space left on device\n"},
+        {"an error box with a title of its own",
+         [&] { return dialogs.exceptionBox("Warning", "The clock file is damaged"); },
+         "horavane: Warning: The clock file is damaged\n"},
+        {"the plain message box, titled with the program's name",
+         [&] { return dialogs.messageBox("Connection Failed"); },
+         "horavane: Information: Connection Failed\n"},
+    };
+    for (const auto& box : boxes) {
+        StandardError err;
+        EXPECT_EQ(box.show(), WaitEnd::Done) << box.what;
+        // The program's lines; the platform plug-in may add notes of its own.
+        std::string lines;
+        std::istringstream text(err.text());
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("horavane: ", 0) == 0) {
+                lines += line + "\n";
+            }
+        }
+        EXPECT_EQ(lines, box.line) << box.what;
+    }
+}
+
 // When the session ends, no box waits for a click: each is one line of the
 // log in the program's one form, and the input dialog gives up.
 TEST(QtDialogsTest, UnattendedEveryBoxIsOneLineOfTheLog) {
@@ -62,8 +112,8 @@ TEST(QtDialogsTest, UnattendedEveryBoxIsOneLineOfTheLog) {
     StandardError err;
     const WaitEnd error =
         dialogs.errorBox(QStringLiteral("The settings file\nx cannot be written"));
-    const WaitEnd exception =
-        dialogs.exceptionBox(QStringLiteral("Horavane"), QStringLiteral("Not a valid integer"));
+    const WaitEnd exception = dialogs.exceptionBox(QApplication::applicationDisplayName(),
+                                                   QStringLiteral("Not a valid integer"));
     QString value = QStringLiteral("time.test");
     const WaitEnd input = dialogs.inputQuery(
         QStringLiteral("Invalid Host"), QStringLiteral("Please Choose another host"), value, 255);
@@ -73,7 +123,7 @@ TEST(QtDialogsTest, UnattendedEveryBoxIsOneLineOfTheLog) {
     EXPECT_EQ(input, WaitEnd::Abandoned);
     EXPECT_FALSE(opened);
     EXPECT_EQ(written, "horavane: Error: The settings file x cannot be written\n"
-                       "horavane: Horavane: Not a valid integer\n");
+                       "horavane: Error: Not a valid integer\n");
 }
 
 } // namespace
