@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace horavane {
@@ -56,6 +57,23 @@ WaitEnd QtDialogs::messageBox(const QString& text) {
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
     return showBox(m_parent, QMessageBox::Critical, title, text);
+}
+
+WaitEnd QtDialogs::question(const QString& text, const QString& goAhead) {
+    const QString title = QApplication::applicationDisplayName();
+    logged(title, text);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ahead = box.addButton(goAhead, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    // Escape and the close box answer as Cancel does.
+    box.setEscapeButton(cancel);
+    int result = 0;
+    if (runModal(box, result) == WaitEnd::Abandoned) {
+        return WaitEnd::Abandoned;
+    }
+    return box.clickedButton() == ahead ? WaitEnd::Done : WaitEnd::Refused;
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,

@@ -29,6 +29,10 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The simulated clock starts at the time the tests' servers give,
+# 2000-07-17 02:09:33 UTC: a step beyond 1000 s is asked for (or refused in
+# the daily mode), and these tests are about what comes after.
+echo "$((963799773500000 - $(date +%s%6N)))" > "$XDG_RUNTIME_DIR/horavane-simulated-clock"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 db=$XDG_CONFIG_HOME/horavane/registry.db
 
