@@ -61,7 +61,8 @@ void TFormMain::Timer2Timer() {
         return;
     }
     // Only a setting that wrote the clock makes the day done; one that was
-    // cancelled or refused is looked at again in 15 minutes.
+    // cancelled, or stopped at one of its own checks, is looked at again in
+    // 15 minutes.
     Timer2->setInterval(wrote ? step.nextIntervalMs : NoNetworkIntervalMs);
 }
 

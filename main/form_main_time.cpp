@@ -333,10 +333,13 @@ bool TFormMain::stepAllowed(SettingRun& run, const ServerTime& given) {
     case StepDecision::Ask:
         break;
     }
-    const int zone = ComboBox1->currentIndex();
-    const std::string zoneName = zone >= 0 && zone < static_cast<int>(TimeZoneChoice.size())
-                                     ? TimeZoneChoice[static_cast<std::size_t>(zone)].text
-                                     : "";
+    // The zone the replies were converted for, whatever the list shows now.
+    std::string zoneName;
+    for (const TimeZoneEntry& zone : TimeZoneChoice) {
+        if (zone.offsetHours == run.zoneOffsetHours) {
+            zoneName = zone.text;
+        }
+    }
     const QString text = QString::fromStdString(StepQuestionText(run.host, given, zoneName, offBy));
     return goOn(run, m_services.dialogs.question(text, QStringLiteral("&Set")));
 }

@@ -16,35 +16,48 @@ namespace horavane {
 
 namespace {
 
+// Answers the modal dialog to come from inside its own loop: looks for it
+// every 10 ms and, once it is open (within 10 s), hands it to `answer`.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QDialog&)> answer) {
+        QObject::connect(&m_look, &QTimer::timeout, [this, answer = std::move(answer)] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr && !m_deadline.hasExpired()) {
+                return;
+            }
+            m_look.stop();
+            if (dialog != nullptr) {
+                seen = true;
+                answer(*dialog);
+            }
+        });
+        m_look.start(10);
+    }
+    bool seen = false;
+
+private:
+    QTimer m_look;
+    const QDeadlineTimer m_deadline{10000};
+};
+
 // The real input dialog in its own modal loop: a screen reader names its
 // field by the prompt above it.
 TEST(QtDialogsTest, TheInputFieldIsNamedByItsPrompt) {
     QtDialogs dialogs;
     QString name;
-    bool seen = false;
-    QTimer look;
-    const QDeadlineTimer deadline(10000);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr && !deadline.hasExpired()) {
-            return;
+    const ModalAnswer answer([&name](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>();
+        if (field != nullptr) {
+            name = QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
         }
-        look.stop();
-        if (dialog != nullptr) {
-            seen = true;
-            auto* field = dialog->findChild<QLineEdit*>();
-            if (field != nullptr) {
-                name = QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
-            }
-            dialog->reject();
-        }
+        dialog.reject();
     });
-    look.start(10);
     QString value = QStringLiteral("time.test");
     EXPECT_EQ(dialogs.inputQuery(QStringLiteral("Invalid Host"),
                                  QStringLiteral("Please Choose another host"), value, 255),
               WaitEnd::Refused);
-    ASSERT_TRUE(seen) << "no dialog within 10 s";
+    ASSERT_TRUE(answer.seen) << "no dialog within 10 s";
     EXPECT_EQ(name, "Please Choose another host");
 }
 
@@ -78,28 +91,20 @@ TEST(QtDialogsTest, AQuestionGoesAheadOnlyByItsButton) {
     };
     for (const auto& c : cases) {
         QtDialogs dialogs;
-        bool seen = false;
         QString ahead;
-        QTimer look;
-        const QDeadlineTimer deadline(10000);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr && !deadline.hasExpired()) {
+        const ModalAnswer answer([&](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            if (box == nullptr || aheadButton(*box) == nullptr) {
+                dialog.reject();
                 return;
             }
-            look.stop();
-            if (box != nullptr) {
-                seen = true;
-                ASSERT_NE(aheadButton(*box), nullptr) << c.what;
-                ahead = aheadButton(*box)->text();
-                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel)) << c.what;
-                c.answer(*box);
-            }
+            ahead = aheadButton(*box)->text();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel)) << c.what;
+            c.answer(*box);
         });
-        look.start(10);
         EXPECT_EQ(dialogs.question(QStringLiteral("Set it?"), QStringLiteral("&Set")), c.end)
             << c.what;
-        ASSERT_TRUE(seen) << c.what << ": no box within 10 s";
+        ASSERT_TRUE(answer.seen) << c.what << ": no box within 10 s";
         EXPECT_EQ(ahead, "&Set") << c.what;
     }
 }
