@@ -175,8 +175,8 @@ PY
 box_lines() { grep -E '^horavane: [A-Z][^:]*: ' "$work/horavane.log" || true; }
 
 # The text of the next message box, as box_lines gives it. The box is then dismissed
-# with Return, the pointer over it (without a window manager the keyboard
-# goes where the pointer is).
+# with Return (or the key given second), the pointer over it (without a
+# window manager the keyboard goes where the pointer is).
 dialog_text() {
   local box= line= seen
   # Counted in a file: this runs in a subshell of its caller.
@@ -190,7 +190,7 @@ dialog_text() {
   echo $((seen + 1)) > "$work/boxes.seen"
   wait_for 20 box_shown "$1" || fail "no '$1' box on screen"
   pointer_over "$box" || fail "the pointer did not reach the box"
-  xdotool key Return
+  xdotool key "${2:-Return}"
   wait_for 20 window_gone "$box" || fail "the box did not close"
   echo "${line#horavane: *: }"
 }
