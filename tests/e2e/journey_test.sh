@@ -190,12 +190,9 @@ failures() {
   try nowhere.invalid 13 "Invalid Host" "Null Remote Address"
 }
 
-# File > Shut Down while "Set The Time" waits for the server's turn, with a
-# settings file that refuses the save: the save's box stays open longer than
-# the turn. The program ends with status 0, and nothing more is recorded.
-shut_down_in_wait() {
-  start_display
-  start_server port 00-07-17 02:09:33
+# Starts the program and types the server on 127.0.0.1:$port and the zone
+# Eastern into its window, $main.
+start_with_server_typed() {
   start_program
   main=$(main_window)
   [ -n "$main" ] || fail "no window"
@@ -203,6 +200,15 @@ shut_down_in_wait() {
   xdotool key ctrl+a type --delay 20 "127.0.0.1"
   xdotool key Tab ctrl+a type --delay 20 "$port"
   xdotool key --delay 80 Tab Tab Tab Down Down
+}
+
+# File > Shut Down while "Set The Time" waits for the server's turn, with a
+# settings file that refuses the save: the save's box stays open longer than
+# the turn. The program ends with status 0, and nothing more is recorded.
+shut_down_in_wait() {
+  start_display
+  start_server port 00-07-17 02:09:33
+  start_with_server_typed
   click_at "$set_button"
   last_set="Time last set on 07/16/2000 at 9:09:32 PM"
   wait_stored LastSet "$last_set"
@@ -238,13 +244,7 @@ far_step() {
   # Two days and ten minutes behind the server: "2 days slow" for ten minutes.
   clock_file=$XDG_RUNTIME_DIR/horavane-simulated-clock
   echo "$((963799773500000 - 173400000000 - $(date +%s%6N)))" > "$clock_file"
-  start_program
-  main=$(main_window)
-  [ -n "$main" ] || fail "no window"
-  click_at "$host_field"
-  xdotool key ctrl+a type --delay 20 "127.0.0.1"
-  xdotool key Tab ctrl+a type --delay 20 "$port"
-  xdotool key --delay 80 Tab Tab Tab Down Down
+  start_with_server_typed
   clock_before=$(cat "$clock_file")
   before=$(settings_dump)
   question="127.0.0.1 gives the time as 07/16/2000 9:09:33 PM, Eastern time. Your clock is 2 days slow. Set it?"
