@@ -396,7 +396,7 @@ WaitEnd TFormMain::waitUntil(std::chrono::steady_clock::time_point moment,
 }
 
 void TFormMain::reportClockOffset(std::int64_t offBy, std::int64_t uncertainty) {
-    LogClockSet(offBy);
+    LogClockSet(offBy, uncertainty);
     // Said only as far as the replies prove it.
     const QString text = QString::fromStdString(ClockOffsetText(offBy, uncertainty));
     Label4->setToolTip(PlainToolTip(text));

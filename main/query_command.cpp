@@ -83,10 +83,9 @@ Target target(const StartOptions& options, RegistryHive& hive) {
 // copy. Where no stamp can be kept the query does not go out: a script
 // looping on it could otherwise break the server's rule.
 void takeTurn(ServerTurns& turns, const std::string& host) {
+    // The name's stamp, and every address's the client takes, must be kept.
+    turns.requireStamps(true);
     const WaitEnd waited = turns.WaitForName(host);
-    if (!turns.problem().empty()) {
-        throw Exception("The 4-second turn of the server cannot be kept: " + turns.problem());
-    }
     if (waited != WaitEnd::Done) {
         throw Exception("The server's turn did not come");
     }

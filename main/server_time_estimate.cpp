@@ -32,8 +32,7 @@ std::int64_t ceilToSecond(std::int64_t t) {
 } // namespace
 
 ServerTimeEstimate::Interval ServerTimeEstimate::provenInterval(const QueryTiming& q) {
-    return {q.replySecond - q.arrivedAt - ReadingSlack,
-            q.replySecond + Second - q.connectedAt + ReadingSlack};
+    return {q.replySecond - q.arrivedAt, q.replySecond + Second - q.connectedAt};
 }
 
 void ServerTimeEstimate::add(const QueryTiming& q) {
@@ -56,8 +55,14 @@ std::int64_t ServerTimeEstimate::uncertainty() const {
     return std::max(m_offset - m_proven.lo, m_proven.hi - m_offset);
 }
 
-std::int64_t ServerTimeEstimate::unknownOnEvenPaths() const {
-    return std::max(m_offset - m_allowed.lo, m_allowed.hi - m_offset);
+std::int64_t ServerTimeEstimate::pathBound() const {
+    std::int64_t shortest = INT64_MAX;
+    for (const Reply& r : m_replies) {
+        if (!r.setAside) {
+            shortest = std::min(shortest, roundTrip(r.timing));
+        }
+    }
+    return (shortest == INT64_MAX ? 0 : shortest / 2) + (Second >> MaxQueries) / 2;
 }
 
 std::int64_t ServerTimeEstimate::typicalLead() const {
@@ -83,7 +88,7 @@ bool ServerTimeEstimate::wantsAnother(int planned) const {
     if (kept() < planned) {
         return true;
     }
-    return planned > 1 && unknownOnEvenPaths() > SettledUncertainty;
+    return planned > 1 && uncertainty() > pathBound();
 }
 
 double ServerTimeEstimate::weight(const Reply& r, double x) {
@@ -152,7 +157,6 @@ void ServerTimeEstimate::setAsideOne() {
 }
 
 void ServerTimeEstimate::estimate(const Interval& in) {
-    m_allowed = {in.lo - ReadingSlack, in.hi + ReadingSlack};
     m_proven = {INT64_MIN, INT64_MAX};
     for (const Reply& r : m_replies) {
         if (!r.setAside) {

@@ -42,6 +42,11 @@ namespace horavane {
 // inside the proven ones, so the instant always lies inside it too; on a
 // path with the same delay each way the instant is near its middle, on an
 // uneven one it may be anywhere in it.
+//
+// The connection's and the reply's moments are those the kernel saw (the
+// handshake's round trip, the first segment's receive stamp), not those at
+// which the program got to them: a box, a nested wait or a busy machine
+// widens nothing, so nothing is added to the intervals for reading late.
 struct QueryTiming {
     std::int64_t startedAt = 0;   // monotonic: the query began (for the aim)
     std::int64_t connectedAt = 0; // monotonic: the connection completed
@@ -54,12 +59,6 @@ public:
     static constexpr std::int64_t Second = 1000000;
     // The most queries one setting sends to its server.
     static constexpr int MaxQueries = 7;
-    // The moments are read when the event loop gets to them, a little after
-    // the socket saw them: what is allowed is widened by this much each way.
-    static constexpr std::int64_t ReadingSlack = 2000;
-    // A refinement that has its planned replies goes on, up to MaxQueries,
-    // while its uncertainty is above this.
-    static constexpr std::int64_t SettledUncertainty = 45000;
 
     struct Interval {
         std::int64_t lo = 0;
@@ -88,10 +87,10 @@ public:
     // How far the offset may be off, at most, as the replies prove it: to
     // the farther edge of what they prove.
     std::int64_t uncertainty() const;
-    // How far it may be off if the delays were the same each way: to the
-    // farther edge of what is allowed. It decides whether a refinement has
-    // settled, never what a text states.
-    std::int64_t unknownOnEvenPaths() const;
+    // The least uncertainty the path allows: half the shortest round trip of
+    // the kept replies (no reply sees into it) and half of what MaxQueries
+    // timed replies leave of a second.
+    std::int64_t pathBound() const;
     // The server's time at a monotonic moment.
     std::int64_t instantAt(std::int64_t monotonic) const { return monotonic + m_offset; }
 
@@ -109,9 +108,10 @@ public:
 
     // Whether a setting that plans `planned` replies should ask once more:
     // until it holds that many it has not set aside, and a refinement (more
-    // than one planned) while what is unknown on even paths is above
-    // SettledUncertainty;
-    // never beyond MaxQueries.
+    // than one planned) while what the replies prove is above the bound of
+    // its path: with the moments the kernel saw, what is left is the
+    // network's, and every turn the server allows brings it closer. Never
+    // beyond MaxQueries.
     bool wantsAnother(int planned) const;
 
 private:
@@ -131,9 +131,7 @@ private:
     void estimate(const Interval& in);
 
     std::vector<Reply> m_replies;
-    // The offsets the kept replies allow with the same delay each way,
-    // reading slack included, and those they prove whatever the delays were.
-    Interval m_allowed;
+    // The offsets the kept replies prove, whatever the delays were.
     Interval m_proven;
     std::int64_t m_offset = 0;
 };

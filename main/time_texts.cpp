@@ -107,6 +107,12 @@ std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyM
         return "The clock was right to within " + within;
     }
     const std::int64_t seconds = (size + 500000) / 1000000;
+    const std::int64_t wholeOff = seconds * 1000000 - size;
+    if (seconds > 0 && (wholeOff > uncertaintyMicros || -wholeOff > uncertaintyMicros)) {
+        // The whole seconds would name a figure the replies rule out (about
+        // 1 s where 0.1 to 0.9 s is proven): the tenths do not.
+        return offsetInTenths(offsetMicros);
+    }
     const std::string amount = seconds == 0 ? std::string("less than a second")
                                             : "about " + std::to_string(seconds) + " s";
     return "The clock was " + amount + " " + slowOrFast(offsetMicros) + " before this setting";

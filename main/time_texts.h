@@ -39,7 +39,9 @@ std::string LastSetDayMark(const std::string& lastSet);
 // second". Otherwise an offset inside the uncertainty is "The clock was
 // right to within half a second" (or "... within 0.2 s"), and a larger one
 // is told in whole seconds: "The clock was about 3 s fast before this
-// setting" ("less than a second" below one).
+// setting" ("less than a second" below one), or in tenths where the whole
+// seconds lie outside what the replies prove. No text names a figure
+// outside the offset's proven range.
 std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyMicros);
 // The offset in tenths of a second, rounded to the nearest.
 std::int64_t ClockOffsetTenths(std::int64_t offsetMicros);

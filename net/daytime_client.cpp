@@ -18,13 +18,14 @@
 namespace horavane {
 
 TDaytimeClient::TDaytimeClient(HostResolver& resolver, QObject* parent)
-    : TSocketBase(resolver, parent), m_monotonic(m_steady) {
+    : TSocketBase(resolver, parent) {
     Port = 13;
     TimeOut = 500;
 }
 
 TDaytimeClient::TDaytimeClient(HostResolver& resolver, MonotonicClock& monotonic, QObject* parent)
-    : TSocketBase(resolver, parent), m_monotonic(monotonic) {
+    : TSocketBase(resolver, parent) {
+    setMomentClock(monotonic);
     Port = 13;
     TimeOut = 500;
 }
@@ -85,7 +86,7 @@ void TDaytimeClient::logQuery(const std::string& outcome, bool replied) const {
     }
     if (replied) {
         record.roundTripMicros =
-            std::chrono::duration_cast<std::chrono::microseconds>(m_replyArrivedAt - m_connectedAt)
+            std::chrono::duration_cast<std::chrono::microseconds>(ReplyArrivedAt() - ConnectedAt())
                 .count();
     }
     record.outcome = outcome;
@@ -189,7 +190,6 @@ void TDaytimeClient::connectToServer() {
                    (PendingConnects() == 0 && !waitingForTurn);
         });
         if (m_connectCompleted) {
-            m_connectedAt = m_monotonic.now();
             connected = true;
             return;
         }
@@ -206,9 +206,11 @@ void TDaytimeClient::connectToServer() {
             throw ESockError("Connection Canceled");
         }
         if (next < addresses.size() && (due || PendingConnects() == 0)) {
+            // The address's turn is taken, in its stamp, before the connect:
+            // another copy asking it meanwhile waits for the next.
+            const auto turn = m_turns != nullptr ? m_turns->TakeAddressTurn(addresses[next])
+                                                 : ServerTurns::Moment{};
             const auto now = m_turns != nullptr ? m_turns->clock().now() : ServerTurns::Moment{};
-            const auto turn =
-                m_turns != nullptr ? m_turns->AddressTurn(addresses[next]) : ServerTurns::Moment{};
             if (turn > now) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(turn - now).count();
                 due = false;
@@ -231,17 +233,12 @@ void TDaytimeClient::connectToServer() {
 std::string TDaytimeClient::readReply() {
     m_phase = Phase::Reading;
     std::string reply;
-    bool arrived = false;
     try {
         // One limit for the whole reply, however many pieces it comes in: a
         // reply the time-out cuts short is no reply.
         StartTimer(TimeOut > 0 ? TimeOut : unlimitedWaitCeiling());
         for (;;) {
             if (DataAvailable()) {
-                if (!arrived) {
-                    m_replyArrivedAt = m_monotonic.now();
-                    arrived = true;
-                }
                 // Never more than the limit and one byte: a reply that reaches
                 // past it is refused for what it is.
                 reply += Read(static_cast<std::uint16_t>(

@@ -19,16 +19,11 @@ class TDaytimeClient : public TSocketBase {
     Q_OBJECT
 
 public:
-    // Port 13, TimeOut 500 ms. The query's moments are read from
-    // `monotonic`, the machine's monotonic clock when none is given.
+    // Port 13, TimeOut 500 ms. The query's moments (ConnectedAt,
+    // ReplyArrivedAt) are on `monotonic`, the machine's monotonic clock when
+    // none is given.
     explicit TDaytimeClient(HostResolver& resolver, QObject* parent = nullptr);
     TDaytimeClient(HostResolver& resolver, MonotonicClock& monotonic, QObject* parent = nullptr);
-
-    // When the last query's connection completed and when the first bytes of
-    // its reply arrived. The server wrote its reply between the two; both
-    // are valid after a query that returned a reply.
-    std::chrono::steady_clock::time_point ConnectedAt() const { return m_connectedAt; }
-    std::chrono::steady_clock::time_point ReplyArrivedAt() const { return m_replyArrivedAt; }
 
     // When a host has several addresses, a connect that has not completed
     // after this long is joined by one to the next address (RFC 8305).
@@ -68,15 +63,11 @@ private:
     std::string readReply();
     void closeAfterReading();
 
-    SteadyClock m_steady;
-    MonotonicClock& m_monotonic;
     ServerTurns* m_turns = nullptr;
     // What the running query asked: the names it looked up, the addresses it
     // tried; its end is recorded for them.
     std::vector<std::string> m_askedNames;
     std::vector<HostAddress> m_triedAddresses;
-    std::chrono::steady_clock::time_point m_connectedAt;
-    std::chrono::steady_clock::time_point m_replyArrivedAt;
 };
 
 } // namespace horavane

@@ -1,5 +1,6 @@
 #include "net/server_turns.h"
 
+#include "platform/errors.h"
 #include "platform/runtime_folder.h"
 
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace horavane {
@@ -33,16 +35,31 @@ bool readable(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
 }
 
-// A stamp held open and locked for one read, or one read and write.
+// A stamp held open and locked for one read, or one read and write. It is
+// opened without following a link, and only a plain file with one name is
+// used: a stamp written through a hard link would write another file.
+// The lock is never waited for here: a copy that holds it may be stopped.
 class LockedStamp {
 public:
     LockedStamp(const std::string& path, bool write) {
-        m_fd = write ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+        m_fd = write ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                              0600)
                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (m_fd < 0) {
             m_error = errno;
-        } else if (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0) {
+            return;
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) {
             m_error = errno;
+        } else if (!S_ISREG(st.st_mode)) {
+            m_refusal = "it is not a plain file";
+        } else if (st.st_nlink > 1) {
+            m_refusal = "it has more than one hard link";
+        } else if (::flock(m_fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            m_error = errno;
+        }
+        if (m_error != 0 || !m_refusal.empty()) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -55,8 +72,15 @@ public:
     LockedStamp(const LockedStamp&) = delete;
     LockedStamp& operator=(const LockedStamp&) = delete;
 
+    // Another process holds the lock.
+    bool heldElsewhere() const { return m_error == EWOULDBLOCK; }
+    bool missing() const { return m_error == ENOENT; }
+    // Why it could not be used.
+    std::string reason() const {
+        return m_refusal.empty() ? std::string(std::strerror(m_error)) : m_refusal;
+    }
+
     bool open() const { return m_fd >= 0; }
-    int error() const { return m_error; }
 
     // The moment it holds: up to 18 digits and a line feed. False for none
     // (a new file, or one that is not ours).
@@ -90,6 +114,7 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+    std::string m_refusal;
 };
 
 } // namespace
@@ -169,8 +194,10 @@ ServerTurns::Moment ServerTurns::turnOf(const std::map<std::string, Moment>& end
     const LockedStamp stamp(path, false);
     std::int64_t us = 0;
     if (!stamp.open()) {
-        if (stamp.error() != ENOENT) {
-            m_problem = "cannot read " + path + ": " + std::strerror(stamp.error());
+        // A stamp held locked is being moved by another copy: the wait for
+        // the turn asks again.
+        if (!stamp.missing() && !stamp.heldElsewhere()) {
+            m_problem = "cannot read " + path + ": " + stamp.reason();
         }
         return turn;
     }
@@ -180,18 +207,23 @@ ServerTurns::Moment ServerTurns::turnOf(const std::map<std::string, Moment>& end
     return turn;
 }
 
-ServerTurns::Moment ServerTurns::claim(const std::map<std::string, Moment>& ended,
-                                       const std::string& key, Moment waited) {
+std::optional<ServerTurns::Moment> ServerTurns::claim(const std::map<std::string, Moment>& ended,
+                                                      const std::string& key, Moment waited) {
     const Moment now = m_clock.now();
     const Moment by = std::max(now, waited);
     Moment turn = turnAfter(ended, key);
+    m_problem.clear();
     if (m_folder.empty()) {
         return turn <= by ? now : turn;
     }
     const std::string path = pathFor(prefixOf(ended), key);
     LockedStamp stamp(path, true);
+    if (stamp.heldElsewhere()) {
+        m_lockedStamp = path;
+        return std::nullopt;
+    }
     if (!stamp.open()) {
-        m_problem = "cannot use " + path + ": " + std::strerror(stamp.error());
+        m_problem = "cannot use " + path + ": " + stamp.reason();
         return turn <= by ? now : turn;
     }
     std::int64_t us = 0;
@@ -202,9 +234,7 @@ ServerTurns::Moment ServerTurns::claim(const std::map<std::string, Moment>& ende
         return turn;
     }
     if (!stamp.write(micros(by + m_interval))) {
-        m_problem = "cannot write " + path + ": " + std::strerror(stamp.error());
-    } else {
-        m_problem.clear();
+        m_problem = "cannot write " + path + ": " + stamp.reason();
     }
     return now;
 }
@@ -216,7 +246,9 @@ void ServerTurns::stampAtLeast(const char* prefix, const std::string& key, Momen
     const std::string path = pathFor(prefix, key);
     LockedStamp stamp(path, true);
     if (!stamp.open()) {
-        m_problem = "cannot use " + path + ": " + std::strerror(stamp.error());
+        // Not waited for: the end of a query cannot wait for a copy that may
+        // be stopped. This copy's own turns still hold it back.
+        m_problem = "cannot use " + path + ": " + stamp.reason();
         return;
     }
     std::int64_t us = 0;
@@ -225,7 +257,7 @@ void ServerTurns::stampAtLeast(const char* prefix, const std::string& key, Momen
         moment = std::max(moment, us);
     }
     if (!stamp.write(moment)) {
-        m_problem = "cannot write " + path + ": " + std::strerror(stamp.error());
+        m_problem = "cannot write " + path + ": " + stamp.reason();
     }
 }
 
@@ -245,23 +277,68 @@ WaitEnd ServerTurns::WaitForAddress(const HostAddress& address) {
     return waitForTurn(m_addresses, address.text());
 }
 
+std::string ServerTurns::TurnNotKept(const std::string& problem) {
+    return "The 4-second turn of the server cannot be kept: " + problem;
+}
+
+std::optional<ServerTurns::Moment>
+ServerTurns::claimOrRefuse(const std::map<std::string, Moment>& ended, const std::string& key,
+                           Moment waited) {
+    const std::optional<Moment> turn = claim(ended, key, waited);
+    if (turn && m_stampsRequired && !m_problem.empty()) {
+        throw Exception(TurnNotKept(m_problem));
+    }
+    return turn;
+}
+
 WaitEnd ServerTurns::waitForTurn(const std::map<std::string, Moment>& ended,
                                  const std::string& key) {
     // Another copy may take the turn while this one waits for it: the turn
-    // is asked for again once it has come, a bounded number of times.
+    // is asked for again once it has come, a bounded number of times. A
+    // stamp another copy holds locked is asked for again every LockRetry,
+    // for one turn at most: a copy stopped while it held the lock must not
+    // hold this one without end. The retries are counted too, so a clock
+    // that does not move cannot keep it asking.
     Moment waited{};
-    for (int round = 0; round < 100; ++round) {
-        const Moment turn = claim(ended, key, waited);
-        if (turn <= std::max(m_clock.now(), waited)) {
+    std::optional<Moment> lockedSince;
+    int lockedTries = 0;
+    const int mostLockedTries = static_cast<int>(m_interval / LockRetry) + 1;
+    for (int round = 0; round < 100;) {
+        const std::optional<Moment> turn = claimOrRefuse(ended, key, waited);
+        const Moment now = m_clock.now();
+        if (!turn) {
+            if (!lockedSince) {
+                lockedSince = now;
+            }
+            if (now - *lockedSince >= m_interval || ++lockedTries > mostLockedTries) {
+                throw Exception(TurnNotKept("another program has held " + m_lockedStamp +
+                                            " locked for a whole turn; the query was not sent"));
+            }
+            const WaitEnd end =
+                waitUntil(now + std::chrono::duration_cast<Moment::duration>(LockRetry));
+            if (end != WaitEnd::Done) {
+                return end;
+            }
+            continue;
+        }
+        lockedSince.reset();
+        if (*turn <= std::max(now, waited)) {
             return WaitEnd::Done;
         }
-        const WaitEnd end = waitUntil(turn);
+        const WaitEnd end = waitUntil(*turn);
         if (end != WaitEnd::Done) {
             return end;
         }
-        waited = turn;
+        waited = *turn;
+        ++round;
     }
     return WaitEnd::Refused;
+}
+
+ServerTurns::Moment ServerTurns::TakeAddressTurn(const HostAddress& address) {
+    const std::optional<Moment> turn = claimOrRefuse(m_addresses, address.text(), Moment{});
+    // Held locked by another copy this very moment: asked again shortly.
+    return turn ? *turn : m_clock.now() + std::chrono::duration_cast<Moment::duration>(LockRetry);
 }
 
 void ServerTurns::Ended(const std::vector<std::string>& hosts,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,25 @@ public:
     Moment NameTurn(const std::string& host) const;
     Moment AddressTurn(const HostAddress& address) const;
     // Waits until that moment (at once when it has passed) and takes the
-    // turn for every copy. Refused when other copies kept taking it.
+    // turn for every copy. Refused when other copies kept taking it. A stamp
+    // another program holds locked is waited for one turn at most; then it
+    // raises Exception (TurnNotKept) saying so.
     WaitEnd WaitForName(const std::string& host);
     WaitEnd WaitForAddress(const HostAddress& address);
+    // Takes an address's turn without waiting when it has come, and returns
+    // now; otherwise returns when to ask again. Taken before the program
+    // connects to the address, so no other copy connects to it meanwhile.
+    Moment TakeAddressTurn(const HostAddress& address);
+
+    // A stamp that cannot be used (a folder that cannot be written, a stamp
+    // that is no plain file or has another name) stops the query: taking a
+    // turn raises Exception (TurnNotKept). Without it the turns are then this
+    // copy's alone, and problem() says why.
+    void requireStamps(bool required) { m_stampsRequired = required; }
+    // "The 4-second turn of the server cannot be kept: <problem>".
+    static std::string TurnNotKept(const std::string& problem);
+    // How often a stamp another program holds locked is asked for again.
+    static constexpr std::chrono::milliseconds LockRetry{100};
 
     // A query to these names, which tried these addresses, ended now: the
     // next turn of each is one interval away.
@@ -83,7 +100,13 @@ private:
     Moment turnOf(const std::map<std::string, Moment>& ended, const std::string& key) const;
     // Takes the turn when it has come by `waited` (or now): moves the stamp
     // a turn ahead and returns the present. Otherwise returns the turn.
-    Moment claim(const std::map<std::string, Moment>& ended, const std::string& key, Moment waited);
+    // None when another program holds the stamp locked.
+    std::optional<Moment> claim(const std::map<std::string, Moment>& ended, const std::string& key,
+                                Moment waited);
+    // The same, raising TurnNotKept where stamps are required and cannot be
+    // kept.
+    std::optional<Moment> claimOrRefuse(const std::map<std::string, Moment>& ended,
+                                        const std::string& key, Moment waited);
     // Whether a stamp's moment can be another copy's turn.
     bool believable(std::int64_t stampUs, Moment now) const;
     WaitEnd waitForTurn(const std::map<std::string, Moment>& ended, const std::string& key);
@@ -98,6 +121,8 @@ private:
     std::map<std::string, Moment> m_names;
     std::map<std::string, Moment> m_addresses;
     mutable std::string m_problem;
+    std::string m_lockedStamp; // the stamp found locked last
+    bool m_stampsRequired = false;
 };
 
 } // namespace horavane

@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -78,6 +79,7 @@ std::int64_t SystemClock::NowMicros() {
 
 WaitEnd SystemClock::SetTime(std::int64_t utcMicros) {
     CheckSettable(utcMicros);
+    const auto asked = std::chrono::steady_clock::now();
     switch (setThroughTimedated(utcMicros)) {
     case Through::Done:
         return WaitEnd::Done;
@@ -86,6 +88,11 @@ WaitEnd SystemClock::SetTime(std::int64_t utcMicros) {
     case Through::Missing:
         break;
     }
+    // The instant is carried forward over the time the bus took to say it
+    // has no timedated: it was right when it was asked for.
+    utcMicros += std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now() - asked)
+                     .count();
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(utcMicros / 1000000);
     ts.tv_nsec = static_cast<long>((utcMicros % 1000000) * 1000);

@@ -1,5 +1,6 @@
 #include "platform/net/connect_attempt.h"
 
+#include "platform/net/kernel_moments.h"
 #include "platform/net/socket_errors.h"
 
 #include <QSocketNotifier>
@@ -18,6 +19,10 @@ ConnectAttempt::ConnectAttempt(const HostAddress& address, std::uint16_t port, E
     m_fd = socket >= 0 ? socket
                        : ::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int error = m_fd < 0 ? errno : 0;
+    if (m_fd >= 0) {
+        EnableReceiveStamps(m_fd);
+    }
+    m_startedAt = std::chrono::steady_clock::now();
     if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&to), length) != 0 &&
         errno != EINPROGRESS) {
         error = errno;

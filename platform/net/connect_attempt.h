@@ -3,6 +3,7 @@
 #include "platform/net/host_address.h"
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -32,6 +33,9 @@ public:
     ConnectAttempt& operator=(const ConnectAttempt&) = delete;
 
     const HostAddress& address() const { return m_address; }
+    // The monotonic clock read just before connect() was called: nothing
+    // the server sends can be stamped before it.
+    std::chrono::steady_clock::time_point startedAt() const { return m_startedAt; }
     // Hands the connected socket over: the attempt no longer owns it.
     int takeSocket();
     // Closes the socket now and forgets the attempt's end; safe from inside
@@ -44,6 +48,7 @@ private:
 
     HostAddress m_address;
     Ended m_ended;
+    std::chrono::steady_clock::time_point m_startedAt;
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
 };

@@ -68,6 +68,10 @@ void TSocketBase::OpenSocket() {
         m_lastError = WinSockErrorFromErrno(errno);
         return;
     }
+    // Receive stamps asked for from the start: the kernel turns its stamping
+    // on a moment after the first socket asks (and off when the last one
+    // closes), so the idle socket keeps it on for every query to come.
+    EnableReceiveStamps(fd);
     AdoptSocket(fd);
     m_fdFamily = AF_INET;
 }
@@ -238,6 +242,7 @@ void TSocketBase::WaitUntil(const std::function<bool()>& done) {
 
 void TSocketBase::StartConnect(const HostAddress& address, std::uint16_t port) {
     if (m_attempts.empty()) {
+        m_pairAtStart = ReadClockPair();
         m_connectCompleted = false;
         m_connectError = 0;
         m_failedAddress = HostAddress();
@@ -273,6 +278,8 @@ void TSocketBase::AbandonConnects() {
 }
 
 void TSocketBase::ConnectEnded(ConnectAttempt& attempt, int winsockError) {
+    // Read first: the moment this program learnt of the end.
+    const auto noticed = m_momentClock->now();
     m_attempts.erase(std::remove(m_attempts.begin(), m_attempts.end(), &attempt), m_attempts.end());
     m_lastNotificationOk = winsockError == 0;
     if (winsockError != 0) {
@@ -290,6 +297,10 @@ void TSocketBase::ConnectEnded(ConnectAttempt& attempt, int winsockError) {
     AbandonConnects();
     const bool lent = &attempt == m_lentTo;
     const int fd = attempt.takeSocket();
+    m_connectedAt = m_momentClock->kernelTimeline()
+                        ? ConnectionMoment(attempt.startedAt(), HandshakeRoundTrip(fd), noticed)
+                        : noticed;
+    m_arrivalNoted = false;
     attempt.deleteLater();
     if (lent && m_readNotifier != nullptr) {
         m_fd = fd; // the idle socket, back with its notifier
@@ -319,6 +330,7 @@ void TSocketBase::ReadNotification() {
     if (DataAvailable()) {
         // Data arrived. The notifier is level-triggered, so it rests until
         // the data has been read, instead of firing on every loop pass.
+        NoteArrival();
         m_lastNotificationOk = true;
         m_readNotifier->setEnabled(false);
         return;
@@ -339,6 +351,20 @@ void TSocketBase::ReadNotification() {
     }
 }
 
+void TSocketBase::NoteArrival() {
+    if (m_arrivalNoted || !m_isConnected || !DataAvailable()) {
+        return;
+    }
+    const auto noticed = m_momentClock->now();
+    m_arrivalNoted = true;
+    if (!m_momentClock->kernelTimeline()) {
+        m_arrivedAt = noticed;
+        return;
+    }
+    const std::optional<std::int64_t> stamp = FirstByteStamp(m_fd);
+    m_arrivedAt = ArrivalMoment(stamp, m_pairAtStart, ReadClockPair(), noticed);
+}
+
 bool TSocketBase::DataAvailable() const {
     if (m_fd < 0) {
         return false;
@@ -348,6 +374,7 @@ bool TSocketBase::DataAvailable() const {
 }
 
 std::string TSocketBase::Read(std::uint16_t count) {
+    NoteArrival();
     int waiting = 0;
     if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &waiting) != 0) {
         m_lastError = m_fd < 0 ? 10038 : WinSockErrorFromErrno(errno);

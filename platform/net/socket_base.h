@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/clock/monotonic_clock.h"
 #include "platform/net/host_address.h"
+#include "platform/net/kernel_moments.h"
 
 #include <QObject>
 #include <QTimer>
@@ -58,6 +60,18 @@ public:
     // The address the last connection was made to.
     const HostAddress& ConnectedAddress() const { return m_connectedAddress; }
     const std::string& Status() const { return m_status; }
+
+    // When the last connection was made and when the first bytes on it
+    // arrived, as the kernel saw them where the moment clock is the
+    // kernel's, else as the program noticed them (see kernel_moments.h).
+    // The server wrote its reply between the two; both are valid after a
+    // query that returned a reply, and neither moves however late the event
+    // loop gets to the socket.
+    std::chrono::steady_clock::time_point ConnectedAt() const { return m_connectedAt; }
+    std::chrono::steady_clock::time_point ReplyArrivedAt() const { return m_arrivedAt; }
+    // The clock those moments are on; the machine's monotonic clock unless
+    // another is given (it must outlive the component).
+    void setMomentClock(MonotonicClock& clock) { m_momentClock = &clock; }
 
     // Closes the socket (raising OnDisconnect) and opens a fresh one.
     virtual void Disconnect();
@@ -146,6 +160,10 @@ private:
     void ConnectEnded(ConnectAttempt& attempt, int winsockError);
     void AdoptSocket(int fd);
     void ReadNotification();
+    // Takes the arrival of the connection's first data, once, as soon as the
+    // program learns of it: in the notification, or in the read that comes
+    // first.
+    void NoteArrival();
 
     HostResolver& m_resolver;
     int m_fd = -1;
@@ -167,6 +185,12 @@ private:
     std::vector<HostAddress> m_remoteAddresses;
     HostAddress m_connectedAddress;
     std::string m_status;
+    SteadyClock m_steady;
+    MonotonicClock* m_momentClock = &m_steady;
+    ClockPair m_pairAtStart; // the real and monotonic clocks as the connect began
+    std::chrono::steady_clock::time_point m_connectedAt;
+    std::chrono::steady_clock::time_point m_arrivedAt;
+    bool m_arrivalNoted = false;
 };
 
 } // namespace horavane

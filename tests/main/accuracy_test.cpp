@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <thread>
 
 namespace horavane {
 
@@ -104,6 +106,56 @@ TEST_F(AccuracyTest, OneQuerySaysWhatItKnows) {
         EXPECT_EQ(f.Label4->toolTip().toStdString(), c.tip) << c.phase;
         ASSERT_EQ(truthClock.errors.size(), 1u);
         EXPECT_LE(std::abs(truthClock.errors[0]), f.lastSetting().uncertainty) << c.phase;
+    }
+}
+
+// What happens while a query waits moves nothing: the busy box a second
+// click opens (its loop nested for 3 s), or the program held 1.5 s (a busy
+// or swapping machine) just as the reply comes. The round trip, the
+// uncertainty and the written instant are as without it; a clock 2 s fast
+// is set to within what the one reply proves.
+TEST_F(AccuracyTest, ALateReadMovesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TFormMain&)> meanwhile; // 30 ms into the query
+        int boxes;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, 0},
+        {"a second click's box open 3 s",
+         [this](TFormMain& f) {
+             dialogs.delayMs = 3000;
+             f.Button2->click();
+         },
+         1},
+        {"the program held 1.5 s", [](TFormMain&) { std::this_thread::sleep_for(1500ms); }, 0},
+    };
+    TruthDaytimeServer server(Shift, 100ms);
+    serverQueryIntervalMs = 300;
+    for (const Case& c : cases) {
+        TruthClock truthClock(Shift + 2000000, Shift);
+        clockInUse = &truthClock;
+        dialogs.shown.clear();
+        dialogs.delayMs = 0;
+        TFormMain& f = ready(server);
+        QTimer meanwhile;
+        meanwhile.setSingleShot(true);
+        if (c.meanwhile) {
+            QObject::connect(&meanwhile, &QTimer::timeout, [&] { c.meanwhile(f); });
+            meanwhile.start(30);
+        }
+        f.Button2->click();
+        ASSERT_EQ(dialogs.shown.size(), static_cast<std::size_t>(c.boxes)) << c.what;
+        ASSERT_EQ(truthClock.errors.size(), 1u) << c.what;
+        const std::int64_t uncertainty = f.lastSetting().uncertainty;
+        EXPECT_LE(std::abs(truthClock.errors[0]), uncertainty) << c.what;
+        // Half a second and half the round trip of about 0.2 s; read late,
+        // the round trip would take in the 1.5 or 3 s.
+        EXPECT_LT(uncertainty, 800000) << c.what;
+        const auto records = hive.ReadSettings();
+        ASSERT_FALSE(records.empty()) << c.what;
+        EXPECT_GE(records.back().roundTripMicros, 200000) << c.what;
+        EXPECT_LT(records.back().roundTripMicros, 800000) << c.what;
     }
 }
 

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
 
 namespace horavane {
 
@@ -176,6 +179,21 @@ TEST_F(QueryCommandTest, NoQueryWithoutTheStamp) {
                           0),
               0u)
         << o.err;
+    EXPECT_EQ(server.accepted(), 0);
+}
+
+// An address's stamp that cannot be used stops the query as the name's
+// does, before anything connects: here a FIFO where the stamp belongs.
+TEST_F(QueryCommandTest, NoQueryWithoutTheAddressStamp) {
+    Server server;
+    ServerTurns turns(steady, 300ms, home.path().toStdString());
+    const std::string stamp = turns.stampPath(HostAddress::FromIPv4(htonl(INADDR_LOOPBACK)));
+    ASSERT_EQ(::mkfifo(stamp.c_str(), 0600), 0);
+    QueryServices services{clock, steady, resolver, hive, turns};
+    const QueryOutcome o = RunQuery(query("127.0.0.1", server.port()), services);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "horavane: The 4-second turn of the server cannot be kept: cannot use " +
+                         stamp + ": it is not a plain file\n");
     EXPECT_EQ(server.accepted(), 0);
 }
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::int64_t Second = ServerTimeEstimate::Second;
 constexpr std::int64_t Ms = 1000;
-constexpr std::int64_t Slack = ServerTimeEstimate::ReadingSlack;
 constexpr std::int64_t Turn = 4 * Second;
 
 // How one query goes: the server waits `before` after the connection
@@ -74,14 +73,14 @@ TEST(ServerTimeEstimate, WhatAReplyProves) {
         ServerTimeEstimate::Interval proven;
     };
     // The server stamped between completion and arrival, somewhere in its
-    // second: [R - t_a, R + 1 s - t_c], widened by the reading slack.
+    // second: [R - t_a, R + 1 s - t_c].
     const Case cases[] = {
-        {10 * Second, 10 * Second, 1000 * Second, {990 * Second - Slack, 991 * Second + Slack}},
+        {10 * Second, 10 * Second, 1000 * Second, {990 * Second, 991 * Second}},
         {10 * Second - 150 * Ms,
          10 * Second + 150 * Ms,
          1000 * Second,
-         {990 * Second - 150 * Ms - Slack, 991 * Second + 150 * Ms + Slack}},
-        {0, 2 * Second, 5 * Second, {3 * Second - Slack, 6 * Second + Slack}},
+         {990 * Second - 150 * Ms, 991 * Second + 150 * Ms}},
+        {0, 2 * Second, 5 * Second, {3 * Second, 6 * Second}},
     };
     for (const Case& c : cases) {
         QueryTiming q;
@@ -105,7 +104,7 @@ TEST(ServerTimeEstimate, OneReplyIsTheMiddleOfItsSecond) {
             const std::int64_t offset = offsetAtPhase(phase);
             const Setting s = refine(offset, 5 * Second, 1, {{delay, delay}});
             ASSERT_EQ(s.estimate.replies(), 1) << what << ": a click asks once";
-            EXPECT_EQ(s.estimate.uncertainty(), Second / 2 + delay + Slack) << what;
+            EXPECT_EQ(s.estimate.uncertainty(), Second / 2 + delay) << what;
             EXPECT_LE(std::abs(s.estimate.offset() - offset), Second / 2) << what;
             const QueryTiming q = ask(offset, 5 * Second, {delay, delay});
             EXPECT_EQ(s.estimate.offset(),
@@ -130,12 +129,12 @@ TEST(ServerTimeEstimate, TimedQueriesHalveWhatIsUnknown) {
             const std::int64_t offset = offsetAtPhase(phase);
             const std::int64_t halfTrip = (path.before + path.after) / 2;
             const Setting s = refine(offset, 5 * Second, 5, {path});
-            EXPECT_EQ(s.estimate.replies(), 5) << what;
+            EXPECT_GE(s.estimate.replies(), 5) << what;
             EXPECT_EQ(s.estimate.setAside(), 0) << what;
-            EXPECT_LE(s.estimate.uncertainty(), Second / 32 + halfTrip + Slack + 1) << what;
+            EXPECT_LE(s.estimate.uncertainty(), Second / 32 + halfTrip + 1) << what;
             EXPECT_LE(std::abs(s.estimate.offset() - offset), s.estimate.uncertainty()) << what;
             const std::int64_t early = (path.after - path.before) / 2; // stamped before the middle
-            EXPECT_LE(std::abs(s.estimate.offset() - offset + early), Second / 32 + Slack) << what;
+            EXPECT_LE(std::abs(s.estimate.offset() - offset + early), Second / 32) << what;
             for (std::size_t i = 1; i < s.starts.size(); ++i) {
                 EXPECT_GE(s.starts[i] - s.starts[i - 1], Turn) << what;
             }
@@ -198,7 +197,7 @@ TEST(ServerTimeEstimate, AnEmptyIntersection) {
         e.add(b);
         EXPECT_FALSE(e.isSetAside(0));
         EXPECT_TRUE(e.isSetAside(1)) << "the longer round trip";
-        EXPECT_LE(std::abs(e.offset() - (990 * Second + Second / 2)), Slack);
+        EXPECT_EQ(e.offset(), 990 * Second + Second / 2);
         EXPECT_TRUE(e.wantsAnother(5));
     }
     b.arrivedAt = b.connectedAt;
@@ -222,9 +221,12 @@ TEST(ServerTimeEstimate, AnEmptyIntersection) {
 
 TEST(ServerTimeEstimate, HowManyQueries) {
     const std::int64_t offset = offsetAtPhase(0.4);
-    // A click asks once, a refinement on a steady path five times.
+    // A click asks once; a refinement on a steady path takes every turn the
+    // server allows, as each brings it closer to the bound of the path.
     EXPECT_EQ(refine(offset, 5 * Second, 1, {{30 * Ms, 30 * Ms}}).estimate.replies(), 1);
-    EXPECT_EQ(refine(offset, 5 * Second, 5, {{30 * Ms, 30 * Ms}}).estimate.replies(), 5);
+    const Setting steady = refine(offset, 5 * Second, 5, {{30 * Ms, 30 * Ms}});
+    EXPECT_EQ(steady.estimate.replies(), ServerTimeEstimate::MaxQueries);
+    EXPECT_LE(steady.estimate.uncertainty(), 30 * Ms + Second / 64) << "close to the path's";
     // Replies that keep contradicting the first: never more than seven.
     std::vector<Path> stale(1, Path{});
     for (int i = 0; i < 10; ++i) {

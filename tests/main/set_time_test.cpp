@@ -146,8 +146,7 @@ TEST_F(SetTimeTest, EachSettingThatWroteTheClockJoinsTheHistory) {
     EXPECT_EQ(r.server, "127.0.0.1");
     EXPECT_EQ(r.address, "127.0.0.1");
     EXPECT_EQ(r.offsetMicros, 1800000);
-    EXPECT_EQ(r.uncertaintyMicros, 500000 + ServerTimeEstimate::ReadingSlack)
-        << "one reply: half a second either way, and the slack of reading its moments";
+    EXPECT_EQ(r.uncertaintyMicros, 500000) << "one reply: half a second either way";
     EXPECT_EQ(r.roundTripMicros, 0) << "the monotonic clock stood still";
     EXPECT_EQ(r.queries, 1);
     EXPECT_EQ(r.by, SettingRecord::By::User);

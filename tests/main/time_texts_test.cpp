@@ -1,7 +1,11 @@
+#include "main/setting_log.h"
 #include "main/time_texts.h"
 #include "support/server_time.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <regex>
+#include <string>
 
 namespace horavane {
 
@@ -98,7 +102,10 @@ TEST(TimeTexts, ClockOffsetAsFarAsItIsKnown) {
         {40000, 50000, "The clock was right to within 0.1 s"},
         {-150000, 160000, "The clock was right to within 0.2 s"},
         {300000, 160000, "The clock was less than a second slow before this setting"},
-        {-2300000, 160000, "The clock was about 2 s fast before this setting"},
+        {-2600000, 760000, "The clock was about 3 s fast before this setting"},
+        // Whole seconds the replies rule out: the tenths instead.
+        {-2300000, 160000, "The clock was 2.3 s fast before this setting"},
+        {-550000, 400000, "The clock was 0.6 s fast before this setting"},
         {1000000, 1300000, "The clock was right to within 1.3 s"},
     };
     for (const Case& c : cases) {
@@ -156,6 +163,57 @@ TEST(TimeTexts, HowFarTheClockIs) {
 TEST(TimeTexts, TheTimeAServerGave) {
     EXPECT_EQ(ServerTimeText(ServerTimeAt(2000, 7, 16, 21, 9, 33)), "07/16/2000 9:09:33 PM");
     EXPECT_EQ(ServerTimeText(ServerTimeAt(2026, 1, 5, 0, 5, 9)), "01/05/2026 12:05:09 AM");
+}
+
+// Across offsets and what is known of them, every figure a text names for
+// the offset lies in the range the replies prove, [offset - uncertainty,
+// offset + uncertainty], read to the precision it is written in (half its
+// last digit; "about" whole seconds get no such leeway): the tool tip, the
+// --query line and the log line of a setting alike.
+TEST(TimeTexts, NoTextNamesAFigureOutsideTheProvenRange) {
+    const std::regex figure(R"((about )?(\d+)(\.(\d+))? s (slow|fast))");
+    for (std::int64_t offset = -3000000; offset <= 3000000; offset += 37000) {
+        for (const std::int64_t uncertainty : {1000, 20000, 49999, 160000, 450000, 502000}) {
+            for (const std::string& text : {ClockOffsetText(offset, uncertainty),
+                                            QueryResultText("time.test", offset, uncertainty),
+                                            ClockSetText(offset, uncertainty)}) {
+                std::smatch m;
+                if (!std::regex_search(text, m, figure)) {
+                    continue; // names no offset, only how far it is known
+                }
+                const std::string decimals = m[4].str();
+                double named = std::stod(m[2].str() + (decimals.empty() ? "" : "." + decimals));
+                double leeway =
+                    decimals.empty() ? 0.0 : 0.5 * std::pow(10.0, -double(decimals.size()));
+                if (m[5] == "fast") {
+                    named = -named;
+                }
+                // The clock slow: the server's time ahead, the offset positive.
+                const double off = static_cast<double>(offset) / 1e6;
+                const double known = static_cast<double>(uncertainty) / 1e6;
+                EXPECT_LE(std::abs(named - off), known + leeway + 1e-9)
+                    << text << " for " << offset << " +/- " << uncertainty;
+            }
+        }
+    }
+}
+
+// The log line of a setting says what is known, as the texts do.
+TEST(SettingLog, TheOffsetWithWhatIsKnownOfIt) {
+    struct Case {
+        std::int64_t offset;
+        std::int64_t uncertainty;
+        const char* text;
+    };
+    const Case cases[] = {
+        {386000, 502000, "The clock was set: it was 0.39 s slow, known to within 0.50 s"},
+        {-6312000, 8000, "The clock was set: it was 6.31 s fast, known to within 0.01 s"},
+        {4000, 502000, "The clock was set: it was right to within 0.50 s"},
+        {0, 0, "The clock was set: it was right to within 0.01 s"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClockSetText(c.offset, c.uncertainty), c.text) << c.offset;
+    }
 }
 
 } // namespace

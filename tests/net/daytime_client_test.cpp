@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <thread>
 
 namespace horavane {
 
@@ -481,6 +484,73 @@ TEST_F(ClientTest, AlreadyConnectedTouchesNothing) {
     EXPECT_EQ(eventsSeen, 0);
 }
 
+// The query's moments are the kernel's: a loop held or nested while the
+// connection completes and the reply arrives moves neither. The reply comes
+// at once on loopback; what is measured is the handshake and the first
+// segment, not when the client got to them.
+TEST_F(ClientTest, TheMomentsAreTheKernelsHoweverLateTheLoopGetsToThem) {
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        std::function<void()> hold;
+    };
+    // The kernel turns its receive stamps on a moment after the first socket
+    // asks for them, which in a fresh process is the client's just made: a
+    // query that came before would have none, and its arrival would be the
+    // moment the client noticed it. One query first, as a program's first
+    // query comes well after its start.
+    {
+        Server server(Server::Mode::Reply, Server::NistReply());
+        client->Host = "127.0.0.1";
+        client->Port = server.port();
+        ASSERT_EQ(failureOf(), "");
+    }
+    const Case cases[] = {
+        {"the loop held 1.5 s",
+         [] {
+             std::this_thread::sleep_for(1500ms);
+         }},
+        {"a nested loop of 1.5 s",
+         [] {
+             QEventLoop nested;
+             QTimer::singleShot(1500, &nested, &QEventLoop::quit);
+             nested.exec();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool beforeTheConnection : {true, false}) {
+            Server server(Server::Mode::Reply, Server::NistReply());
+            client->Host = "127.0.0.1";
+            client->Port = server.port();
+            bool held = false;
+            // Either the first thing the query's wait runs (whichever of it
+            // and the connection comes first is late), or inside OnConnect.
+            if (beforeTheConnection) {
+                QTimer::singleShot(0, [&] {
+                    c.hold();
+                    held = true;
+                });
+            } else {
+                client->OnConnect = [&](QObject*) {
+                    c.hold();
+                    held = true;
+                };
+            }
+            const auto before = steady_clock::now();
+            EXPECT_EQ(failureOf(), "") << c.what;
+            const auto after = steady_clock::now();
+            client->OnConnect = nullptr;
+            ASSERT_TRUE(held) << c.what;
+            ASSERT_GE(after - before, 1500ms) << c.what;
+            EXPECT_GE(client->ConnectedAt(), floor<microseconds>(before)) << c.what;
+            EXPECT_LT(client->ConnectedAt() - before, 750ms) << c.what << beforeTheConnection;
+            EXPECT_GE(client->ReplyArrivedAt(), client->ConnectedAt()) << c.what;
+            EXPECT_LT(client->ReplyArrivedAt() - client->ConnectedAt(), 750ms)
+                << c.what << beforeTheConnection;
+        }
+    }
+}
+
 TEST_F(ClientTest, SecondQueryDuringAWaitIsRefusedAndTheFirstGoesOn) {
     Server server;
     resolver.setDelayMs(200);
@@ -716,6 +786,33 @@ TEST_F(ClientTest, EveryAddressTriedWaitsForItsTurn) {
     const auto accepted = server.acceptTimes();
     ASSERT_EQ(accepted.size(), 2u);
     EXPECT_GE(accepted[1] - accepted[0], milliseconds(600)) << "asked again before its turn";
+    client->setServerTurns(nullptr);
+}
+
+// Every address's turn is taken in its stamp before the client connects to
+// it, not when the query ends: a copy asking that address while this query
+// still runs waits for the next turn. The first address refuses, so the
+// second is the one asked.
+TEST_F(ClientTest, ALaterAddressIsStampedBeforeItsConnect) {
+    using std::chrono::milliseconds;
+    QTemporaryDir folder;
+    SteadyClock steady;
+    ServerTurns turns(steady, milliseconds(4000), folder.path().toStdString());
+    ServerTurns anotherCopy(steady, milliseconds(4000), folder.path().toStdString());
+    client->setServerTurns(&turns);
+    Server server;
+    resolver.add("two.test", {"127.0.0.2", "127.0.0.1"});
+    client->Host = "two.test";
+    client->Port = server.port();
+    const HostAddress answering = HostAddress::FromIPv4(htonl(INADDR_LOOPBACK));
+    bool heldBack = false;
+    client->OnConnect = [&](QObject*) {
+        heldBack = anotherCopy.AddressTurn(answering) > steady.now();
+    };
+    EXPECT_EQ(failureOf(), "");
+    client->OnConnect = nullptr;
+    EXPECT_EQ(client->ConnectedAddress().text(), "127.0.0.1");
+    EXPECT_TRUE(heldBack) << "another copy could have asked it while this query ran";
     client->setServerTurns(nullptr);
 }
 

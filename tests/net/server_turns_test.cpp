@@ -1,13 +1,19 @@
 #include "net/server_turns.h"
+#include "platform/errors.h"
 #include "support/fakes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace horavane {
@@ -232,6 +238,101 @@ TEST_F(StampedTurnsTest, EveryHostNameStaysInTheFolder) {
     for (const QString& file : files) {
         EXPECT_TRUE(file.startsWith("horavane-turn-")) << file.toStdString();
         EXPECT_LE(file.size(), 214) << file.toStdString();
+    }
+}
+
+// A stamp another program holds locked (a copy stopped with Ctrl+Z while
+// it held it) is asked for again every LockRetry on the turns' clock, for
+// one turn at most; then the wait refuses and says why. A lock let go
+// within the turn lets the wait go on.
+TEST_F(StampedTurnsTest, ALockedStampIsWaitedForOneTurnAtMost) {
+    for (const bool letGo : {false, true}) {
+        waitedFor.clear();
+        const std::string path = first.stampPath("locked.test");
+        const int holder = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        const auto start = clock.now();
+        if (letGo) {
+            first.setWait([&](ServerTurns::Moment moment) {
+                waitedFor.push_back(moment);
+                clock.advance(std::chrono::ceil<milliseconds>(moment - clock.now()));
+                if (clock.now() - start >= milliseconds(1000)) {
+                    ::flock(holder, LOCK_UN);
+                }
+                return WaitEnd::Done;
+            });
+            EXPECT_EQ(first.WaitForName("locked.test"), WaitEnd::Done);
+            EXPECT_EQ(clock.now() - start, milliseconds(1000));
+            EXPECT_EQ(stamp("locked.test"), at(clock.now() + milliseconds(4000)));
+        } else {
+            try {
+                (void)first.WaitForName("locked.test");
+                ADD_FAILURE() << "waited without end";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), "The 4-second turn of the server cannot be kept: another "
+                                       "program has held " +
+                                           path +
+                                           " locked for a whole turn; the query was not sent");
+            }
+            EXPECT_EQ(clock.now() - start, milliseconds(4000)) << "one turn, on the turns' clock";
+        }
+        ASSERT_FALSE(waitedFor.empty());
+        EXPECT_EQ(waitedFor.front() - start, ServerTurns::LockRetry);
+        ::close(holder);
+    }
+}
+
+// A stamp that is not a plain file of one name is not used: not a link
+// (written through, it would write what it points at), not a second name
+// of another file, not a FIFO or a folder. Where the stamps are required
+// (--query) the turn is refused by the stamp's name; otherwise the turns
+// are this copy's alone and the problem is said.
+TEST_F(StampedTurnsTest, AStampThatIsNoPlainFileOfOneNameIsRefused) {
+    const HostAddress address = Address("192.0.2.7");
+    const std::string path = first.stampPath(address);
+    const std::string other = folder() + "/other";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a hard link",
+         [&] {
+             std::ofstream(other) << "1\n";
+             ASSERT_EQ(::link(other.c_str(), path.c_str()), 0);
+         },
+         "it has more than one hard link"},
+        {"a symbolic link", [&] { ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0); },
+         "Too many levels of symbolic links"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is not a plain file"},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const bool required : {true, false}) {
+            ::unlink(path.c_str());
+            ::rmdir(path.c_str());
+            ::unlink(other.c_str());
+            c.make();
+            ServerTurns copy(clock, milliseconds(4000), folder());
+            copy.requireStamps(required);
+            const std::string problem = "cannot use " + path + ": " + c.reason;
+            if (required) {
+                try {
+                    (void)copy.WaitForAddress(address);
+                    ADD_FAILURE() << c.what << ": the query went on";
+                } catch (const Exception& e) {
+                    EXPECT_EQ(e.message(), ServerTurns::TurnNotKept(problem)) << c.what;
+                }
+                EXPECT_THROW(copy.TakeAddressTurn(address), Exception) << c.what;
+            } else {
+                EXPECT_EQ(copy.WaitForAddress(address), WaitEnd::Done) << c.what;
+                EXPECT_EQ(copy.problem(), problem) << c.what;
+            }
+        }
+        EXPECT_EQ(read(other), std::string(c.what) == std::string("a hard link") ? "1\n" : "")
+            << c.what << ": written through";
     }
 }
 
