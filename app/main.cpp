@@ -16,12 +16,14 @@
 #include "platform/session/single_instance.h"
 #include "platform/shell/autostart_entry.h"
 #include "platform/shell/tray_shell.h"
+#include "platform/ui/activation_token.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/lean_style.h"
 #include "platform/ui/url_opener.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -112,12 +114,6 @@ std::string ProgramPath() {
     }
 }
 
-// The session's signals are taken before anything of the program runs, the
-// loader's work and the libraries' own start-up aside: a logout that comes
-// while the program starts ends it quietly (see main()).
-[[gnu::used, gnu::section(".preinit_array")]] void (*const catchSessionSignals)() =
-    &SessionSignals::CatchEarly;
-
 // The command line's answers that need no window: --query, and --help,
 // --version or an error. Nothing when the program is to run its window.
 std::optional<int> answerWithoutWindow(int argc, char** argv, const StartOptions& options) {
@@ -154,12 +150,35 @@ void settleQt() {
 // One copy per user: a later start hands its request to the running copy,
 // which shows its window for a plain start, and ends with the status
 // returned. Nothing when this copy is to run.
+// What a later start asks of the running copy: nothing at a logon start
+// ("hidden"), else to show its window, with the activation token the desktop
+// launched this start with, where there is one ("show <token>"), so a Wayland
+// compositor lets the window come forward.
+QByteArray LaterStartRequest(bool hidden, const QByteArray& token) {
+    if (hidden) {
+        return QByteArrayLiteral("hidden");
+    }
+    return IsActivationToken(token) ? QByteArrayLiteral("show ") + token
+                                    : QByteArrayLiteral("show");
+}
+
+bool IsShowRequest(const QByteArray& request, QByteArray& token) {
+    if (request == "show") {
+        token.clear();
+        return true;
+    }
+    if (request.startsWith("show ") && IsActivationToken(request.mid(5))) {
+        token = request.mid(5);
+        return true;
+    }
+    return false;
+}
+
 std::optional<int> claimTheOneCopy(SingleInstance& instance, const StartOptions& options,
-                                   Dialogs& dialogs) {
+                                   const QByteArray& activationToken, Dialogs& dialogs) {
     switch (instance.claim()) {
     case SingleInstance::Role::Later:
-        if (instance.sendToFirst(options.hidden ? QByteArrayLiteral("hidden")
-                                                : QByteArrayLiteral("show"))) {
+        if (instance.sendToFirst(LaterStartRequest(options.hidden, activationToken))) {
             return 0;
         }
         // A copy holds the lock but did not answer in time (stopped, or
@@ -218,11 +237,23 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
                                 5,
                                 ServerTurns::DefaultFolder()});
     instance.OnRequest = [&FormMain, &application](const QByteArray& request) {
-        if (request == "show") {
-            application.Guard([&FormMain] { FormMain.ShowRequestedByAnotherStart(); });
+        QByteArray token;
+        if (IsShowRequest(request, token)) {
+            application.Guard([&FormMain, &token] { FormMain.ShowRequestedByAnotherStart(token); });
         }
     };
     dialogs.setParent(&FormMain);
+    // A display server that ends (with the session, or first) makes Qt end
+    // the program at once: what the window holds reaches the file first.
+    // When the session's shut-down had begun, its save is done and the
+    // program has ended through it.
+    SetDisplayLostHandler([&FormMain, &dialogs] {
+        FormMain.saveBeforeDisplayLoss();
+        if (dialogs.unattended()) {
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+    });
     // A session manager that asks its programs to save before the
     // session ends gets the settings saved.
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, &FormMain,
@@ -239,13 +270,24 @@ void runWindow(QApplication& qtApp, TApplication& application, QtDialogs& dialog
     if (!application.Terminated()) {
         QApplication::exec();
     }
+    SetDisplayLostHandler(nullptr);
     instance.OnRequest = nullptr;
     dialogs.setParent(nullptr);
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Called by the executable (launcher.cpp) once it has taken the session's
+// signals; `caughtBefore` holds the last that came since, 0 for none.
+extern "C" [[gnu::visibility("default")]] int
+HoravaneMain(int argc, char** argv, volatile std::sig_atomic_t* caughtBefore) {
+    // The program's own handlers from here on: a signal that came while the
+    // libraries loaded is handed to them, so a logout while the program
+    // starts ends it quietly, as one that comes now.
+    SessionSignals::CatchEarly();
+    if (caughtBefore != nullptr && *caughtBefore != 0) {
+        (void)std::raise(*caughtBefore);
+    }
     const StartOptions options = ParseStartOptions(rawArguments(argc, argv));
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv, options)) {
         return *answered;
@@ -258,6 +300,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Taken before Qt starts, which may take it for itself.
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
     qInstallMessageHandler(startupMessages);
     QApplication qtApp(argc, argv);
     settleQt();
@@ -277,7 +321,8 @@ int main(int argc, char** argv) {
     }
 
     SingleInstance instance(QStringLiteral("horavane"));
-    if (const std::optional<int> ended = claimTheOneCopy(instance, options, dialogs)) {
+    if (const std::optional<int> ended =
+            claimTheOneCopy(instance, options, activationToken, dialogs)) {
         return *ended;
     }
 

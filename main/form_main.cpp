@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/edit_actions.h"
 #include "platform/ui/url_opener.h"
+#include "platform/ui/window_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,7 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     placeOnScreen();
     bindClient();
     bindHandlers();
+    bindSettingsSaves();
     runGuarded("FormCreate", [this] { FormCreate(); });
 }
 
@@ -290,6 +292,7 @@ void TFormMain::afterFirstFrame() {
         return;
     }
     m_firstFrameDone = true;
+    runGuarded("fitToRealFrame", [this] { fitToRealFrame(); });
     setWindowIcon(WindowIcon());
     if (m_dailyAfterFirstFrame) {
         m_dailyAfterFirstFrame = false;
@@ -415,9 +418,17 @@ QSize TFormMain::availableArea() const {
     return area.isValid() ? area.marginsRemoved(frameAllowance()).size() : QSize();
 }
 
+// On X11 the program places its windows and the desktop tells the work
+// area; on Wayland the compositor places them and tells neither.
+bool TFormMain::PlacesItsWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QRect TFormMain::availableGeometry() const {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    return s != nullptr ? s->availableGeometry() : QRect();
+    // Wayland tells no work area: the "available" area is the whole output.
+    return s != nullptr ? UsableArea(s->geometry(), s->availableGeometry(), PlacesItsWindows())
+                        : QRect();
 }
 
 QMargins TFormMain::frameAllowance() const {
@@ -447,8 +458,42 @@ void TFormMain::placeOnScreen() {
     if (!area.isValid()) {
         return;
     }
-    // A window's position is that of its frame's top-left corner.
-    move(PlacedInside(size().grownBy(frameAllowance()), area));
+    m_frameUsed = frameAllowance();
+    m_frameScreen = screen();
+    MoveFrameTo(*this, PlacedInside(size().grownBy(m_frameUsed), area), m_frameUsed);
+}
+
+// Until the window manager has framed the window its title bar is a guess;
+// once it has, a frame other than the guess, or one that leaves the
+// available area, has the window fitted and placed again with the real one,
+// never larger: a compositor that places windows itself (Wayland) keeps the
+// corner it chose for the smaller window.
+void TFormMain::fitToRealFrame() {
+    const QMargins frame = frameAllowance();
+    const QRect area = availableGeometry();
+    // Moved to another screen where the program places its windows, it was
+    // fitted to that one (fitToScreen). On Wayland the output is known only
+    // once the window is shown: the window is fitted to it here.
+    const bool moved = screen() != m_frameScreen && PlacesItsWindows();
+    if (!isVisible() || !area.isValid() || moved ||
+        (frame == m_frameUsed && area.contains(frameGeometry()))) {
+        m_frameUsed = frame;
+        return;
+    }
+    m_frameUsed = frame;
+    const qreal before = m_scale;
+    fitLayoutToScreen();
+    if (m_scale > before) {
+        m_scale = before;
+        applyScale(before);
+    }
+    resize(BoundedOuterSize(size(), minimumSize(), availableArea()));
+    if (m_scale != before) {
+        drawPictures();
+    }
+    if (!area.contains(QRect(frameGeometry().topLeft(), size().grownBy(frame)))) {
+        placeOnScreen();
+    }
 }
 
 } // namespace horavane

@@ -8,16 +8,19 @@
 #include "platform/registry/registry_hive.h"
 #include "platform/wait_end.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -207,7 +210,8 @@ public:
     void Shutdown1Click();
     void ShutDown3Click();
     // Another start of the program asked for the window.
-    void ShowRequestedByAnotherStart();
+    // `activationToken`: the later start's XDG_ACTIVATION_TOKEN, or empty.
+    void ShowRequestedByAnotherStart(const QByteArray& activationToken = {});
     // The history of settings: both "History..." items open its window,
     // made when first asked for.
     void History1Click();
@@ -240,6 +244,10 @@ public:
     // values the user has never seen.
     bool settingsShown() const { return m_settingsShown; }
 
+    // The display connection has broken and Qt ends the program next: the
+    // settings the window holds are written now if the file lacks them.
+    void saveBeforeDisplayLoss();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -256,6 +264,9 @@ private:
     QRect availableGeometry() const;
     // Centred in the screen's available area, title bar included.
     void placeOnScreen();
+    // Once mapped, with the frame the window manager really put around it.
+    void fitToRealFrame();
+    static bool PlacesItsWindows();
     void waitForNotificationArea();
     void notificationAreaWaitEnded();
     void notificationAreaAppeared();
@@ -299,6 +310,19 @@ private:
     // the user once in a run (raised from here), later ones only to the
     // status bar.
     void settingsNotSaved(const std::string& message);
+    // The nine stored texts as the window holds them, in the order stored.
+    using SettingsValues = std::array<std::string, 9>;
+    static constexpr std::size_t DailyValue = 5;
+    SettingsValues windowValues() const;
+    // Writes the nine values as one unit; why not, naming the file, when it
+    // could not.
+    std::optional<std::string> storeValues(const SettingsValues& values);
+    // A setting changed by the user reaches the file: a choice at once, a
+    // typed field when the typing pauses or the field is left; at most one
+    // write a second.
+    void bindSettingsSaves();
+    void settingChanged(bool typed);
+    void saveChange();
     void noteUnsavedSettings();
     void buildLayout();
     // buildLayout's steps: each group box and the rows around them, then
@@ -359,6 +383,9 @@ private:
     QIcon m_suspendedIcon;
     QIcon m_activeIcon;
     bool m_firstFrameDone = false;
+    // The frame the size and place were made for, and on which screen.
+    QMargins m_frameUsed;
+    const QScreen* m_frameScreen = nullptr;
     // A shown start whose stored mode is "Once a day" shows the choice in
     // its first frame and runs the choice's handler (tray icon, logon entry)
     // right after it.
@@ -369,6 +396,16 @@ private:
     static constexpr int FirstFrameWaitMs = 1000;
     bool m_activatedOnce = false;
     bool m_settingsShown = false;
+    // What the settings file holds as far as this run knows (after a load
+    // that found all nine values, or a save); a save of the same is skipped.
+    std::optional<SettingsValues> m_settingsOnDisk;
+    std::optional<std::chrono::steady_clock::time_point> m_lastSettingsWrite;
+    // The last failed save's cause that was said: the same again is not.
+    std::string m_lastSaveFailure;
+    static constexpr int TypingPauseMs = 1000;
+    static constexpr int SaveSpacingMs = 1000;
+    QTimer* m_typingPause = nullptr;
+    QTimer* m_saveSpacing = nullptr;
     // The user has been told in this run that the settings file is not
     // written (at start-up or at a failed save); later saves say so in the
     // status bar only, until one succeeds.

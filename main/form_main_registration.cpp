@@ -130,6 +130,9 @@ void TFormMain::storeModeWithLogonEntry(bool daily) {
         return;
     }
     History.Daily = mode;
+    if (m_settingsOnDisk) {
+        (*m_settingsOnDisk)[DailyValue] = mode;
+    }
 }
 
 void TFormMain::chooseStoredMode(bool daily) {

@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTimer>
+#include <array>
+#include <optional>
 
 namespace horavane {
 
@@ -33,6 +36,33 @@ QString qtext(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The nine stored values, in the order they are read and written, with
+// their defaults.
+const struct {
+    std::string THistory::*member;
+    const char* name;
+    const char* fallback;
+} StoredValues[] = {
+    {&THistory::Host, "Host", DefaultHost},
+    {&THistory::Port, "Port", "13"},
+    {&THistory::TimeOut, "TimeOut", "30"},
+    {&THistory::TimeZone, "TimeZone", "-1"},
+    {&THistory::DST, "DST", "false"},
+    {&THistory::Daily, "Daily", "false"},
+    {&THistory::LastSet, "LastSet", NeverSetText},
+    {&THistory::Width, "Width", "620"},
+    {&THistory::Height, "Height", "384"},
+};
+
+// History's nine stored texts, in that order.
+std::array<std::string, 9> CurrentHistoryValues() {
+    std::array<std::string, 9> values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = History.*StoredValues[i].member;
+    }
+    return values;
+}
+
 } // namespace
 
 void TFormMain::GetHistory() {
@@ -41,28 +71,20 @@ void TFormMain::GetHistory() {
     TRegIniFile store(m_services.hive, StoreName, TRegIniFile::Access::Read);
     m_unreadSettings.clear();
     m_settingsError = nullptr;
+    // A stored text never holds a zero byte, so this default tells a value
+    // that is missing from one that holds its default.
+    const std::string absent("\0absent", 7);
+    bool allStored = true;
     // Every value that can be read is read; one that cannot keeps its
     // member (and so its control) as it is, and the first such error is
     // reported once the apply step has done what it can.
-    const struct {
-        std::string THistory::*member;
-        const char* name;
-        const char* fallback;
-    } values[] = {
-        {&THistory::Host, "Host", DefaultHost},
-        {&THistory::Port, "Port", "13"},
-        {&THistory::TimeOut, "TimeOut", "30"},
-        {&THistory::TimeZone, "TimeZone", "-1"},
-        {&THistory::DST, "DST", "false"},
-        {&THistory::Daily, "Daily", "false"},
-        {&THistory::LastSet, "LastSet", NeverSetText},
-        {&THistory::Width, "Width", "620"},
-        {&THistory::Height, "Height", "384"},
-    };
-    for (const auto& v : values) {
+    for (const auto& v : StoredValues) {
         try {
-            History.*v.member = store.ReadString(Section, v.name, v.fallback);
+            const std::string read = store.ReadString(Section, v.name, absent);
+            allStored = allStored && read != absent;
+            History.*v.member = read == absent ? std::string(v.fallback) : read;
         } catch (const Exception&) {
+            allStored = false;
             m_unreadSettings.insert(v.name);
             if (!m_settingsError) {
                 m_settingsError = std::current_exception();
@@ -73,6 +95,12 @@ void TFormMain::GetHistory() {
     m_settingsFileState = store.state();
     m_settingsFileFailure = store.failure();
     m_settingsKeyExisted = store.KeyExisted();
+    // What the file holds, when it holds all nine: a save of the same texts
+    // would write nothing new.
+    m_settingsOnDisk.reset();
+    if (allStored && m_settingsFileState == RegistryHive::FileState::Usable) {
+        m_settingsOnDisk = CurrentHistoryValues();
+    }
 }
 
 void TFormMain::createSettingsFile() {
@@ -111,63 +139,84 @@ void TFormMain::SetHistory() {
         }
         return;
     }
-    TRegIniFile store(m_services.hive, StoreName);
-    History.Host = text(Edit1->text());
-    History.Port = text(Edit2->text());
-    History.TimeOut = text(Edit4->text());
-    History.TimeZone = IntToStr(ComboBox1->currentIndex());
-    const QSize size = outerSize();
-    History.Width = IntToStr(size.width());
-    History.Height = IntToStr(size.height());
-    History.DST = CheckBox1->isChecked() ? "true" : "false";
-    History.Daily = RadioButton1->isChecked() ? "true" : "false";
-    History.LastSet = text(Label4->text());
-
-    using State = RegistryHive::FileState;
-    if (store.state() == State::Damaged || store.state() == State::Foreign) {
-        // Never written; the file may have been replaced during the run.
-        settingsNotSaved(
-            "The settings file " + m_services.hive.path() +
-            (store.state() == State::Damaged ? " is damaged" : " belongs to another program") +
-            "; the settings were not saved.");
+    // This save takes the window as it is now: one that waited for the
+    // typing to pause or for the second to pass has nothing left to do.
+    m_typingPause->stop();
+    m_saveSpacing->stop();
+    const SettingsValues values = windowValues();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        History.*StoredValues[i].member = values[i];
+    }
+    if (m_settingsOnDisk == values) {
+        return; // the file holds these already: nothing is written
+    }
+    const std::optional<std::string> failure = storeValues(values);
+    if (failure) {
+        settingsNotSaved(*failure);
         return;
     }
-    // One unit: another copy saving at the same moment waits for the whole
-    // save, and no reader ever sees half of it. A value that fails ends the
-    // save; those before it stay written.
-    try {
-        store.WriteString(Section, "Host", History.Host);
-        store.WriteString(Section, "Port", History.Port);
-        store.WriteString(Section, "TimeOut", History.TimeOut);
-        store.WriteString(Section, "TimeZone", History.TimeZone);
-        store.WriteString(Section, "DST", History.DST);
-        store.WriteString(Section, "Daily", History.Daily);
-        store.WriteString(Section, "LastSet", History.LastSet);
-        store.WriteString(Section, "Width", History.Width);
-        store.WriteString(Section, "Height", History.Height);
-        store.Close();
-    } catch (const ERegistryException& e) {
-        settingsNotSaved(e.message());
-        return;
-    }
+    m_lastSettingsWrite = m_services.monotonic.now();
     qCDebug(lcSettings).noquote() << "The settings were saved to"
                                   << QString::fromStdString(m_services.hive.path());
     // Saved: should the file fail later, that is news again.
     m_settingsFileNamed = false;
     m_settingsNotSaved = false;
+    m_lastSaveFailure.clear();
+}
+
+TFormMain::SettingsValues TFormMain::windowValues() const {
+    const QSize size = outerSize();
+    return {text(Edit1->text()),
+            text(Edit2->text()),
+            text(Edit4->text()),
+            IntToStr(ComboBox1->currentIndex()),
+            CheckBox1->isChecked() ? "true" : "false",
+            RadioButton1->isChecked() ? "true" : "false",
+            text(Label4->text()),
+            IntToStr(size.width()),
+            IntToStr(size.height())};
+}
+
+std::optional<std::string> TFormMain::storeValues(const SettingsValues& values) {
+    TRegIniFile store(m_services.hive, StoreName);
+    using State = RegistryHive::FileState;
+    if (store.state() == State::Damaged || store.state() == State::Foreign) {
+        // Never written; the file may have been replaced during the run.
+        return "The settings file " + m_services.hive.path() +
+               (store.state() == State::Damaged ? " is damaged" : " belongs to another program") +
+               "; the settings were not saved.";
+    }
+    // One unit: another copy saving at the same moment waits for the whole
+    // save, and no reader ever sees half of it. A value that fails ends the
+    // save; those before it stay written.
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            store.WriteString(Section, StoredValues[i].name, values[i]);
+        }
+        store.Close();
+    } catch (const ERegistryException& e) {
+        return e.message();
+    }
+    m_settingsOnDisk = values;
+    return std::nullopt;
 }
 
 void TFormMain::settingsNotSaved(const std::string& message) {
-    // Every failed save is kept in the log, also those the user is not told
-    // of again.
-    qCWarning(lcSettings).noquote() << "Not saved:" << QString::fromStdString(message);
     m_settingsNotSaved = true;
     noteUnsavedSettings();
-    if (m_settingsFileNamed) {
+    if (!m_settingsFileNamed) {
+        // The box says it, and what a box says is in the log as well.
+        m_settingsFileNamed = true;
+        m_lastSaveFailure = message;
+        throw ERegistryException(message);
+    }
+    // One line for each failure that is news: the same cause again (the
+    // next keystroke's save, the shut-down's) is not.
+    if (message == m_lastSaveFailure) {
         return;
     }
-    m_settingsFileNamed = true;
-    throw ERegistryException(message);
+    m_lastSaveFailure = message;
+    qCWarning(lcSettings).noquote() << "Not saved:" << QString::fromStdString(message);
 }
 
 void TFormMain::noteUnsavedSettings() {
@@ -287,6 +336,81 @@ void TFormMain::Button3Click() {
     Edit1->setText(QString::fromLatin1(DefaultHost));
     Edit2->setText(QStringLiteral("13"));
     Edit4->setText(QStringLiteral("30"));
+    settingChanged(false);
+}
+
+void TFormMain::bindSettingsSaves() {
+    m_typingPause = new QTimer(this);
+    m_typingPause->setSingleShot(true);
+    connect(m_typingPause, &QTimer::timeout, this, guarded("saveChange", &TFormMain::saveChange));
+    m_saveSpacing = new QTimer(this);
+    m_saveSpacing->setSingleShot(true);
+    connect(m_saveSpacing, &QTimer::timeout, this, guarded("SetHistory", &TFormMain::SetHistory));
+    // Only what the user does: the apply step's own changes are not news.
+    for (QLineEdit* field : {Edit1, Edit2, Edit4}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { settingChanged(true); });
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            if (m_typingPause->isActive()) {
+                runGuarded("saveChange", [this] { saveChange(); });
+            }
+        });
+    }
+    const auto chosen = [this] {
+        runGuarded("settingChanged", [this] { settingChanged(false); });
+    };
+    connect(ComboBox1, &QComboBox::activated, this, chosen);
+    connect(CheckBox1, &QCheckBox::clicked, this, chosen);
+    // The mode is stored by its handler, together with the logon entry.
+}
+
+void TFormMain::settingChanged(bool typed) {
+    if (m_shuttingDown || !m_settingsShown) {
+        return;
+    }
+    if (typed) {
+        // Saved when the typing pauses, or when the field is left.
+        m_typingPause->start(TypingPauseMs);
+        return;
+    }
+    saveChange();
+}
+
+void TFormMain::saveChange() {
+    m_typingPause->stop();
+    if (m_shuttingDown || !m_settingsShown || m_saveSpacing->isActive()) {
+        return; // a save already comes, and takes the window as it is then
+    }
+    if (m_lastSettingsWrite) {
+        // At most one write a second: a change soon after a write waits for
+        // the second to pass.
+        const auto due = *m_lastSettingsWrite + std::chrono::milliseconds(SaveSpacingMs);
+        const auto now = m_services.monotonic.now();
+        if (now < due) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+            m_saveSpacing->start(static_cast<int>(wait.count()));
+            return;
+        }
+    }
+    SetHistory();
+}
+
+void TFormMain::saveBeforeDisplayLoss() {
+    // Qt ends the program as soon as this returns: nothing may wait or need
+    // the display. What the window holds goes to the file unless it is
+    // there already, and a failure is one line of the log.
+    if (!m_settingsShown) {
+        return;
+    }
+    const SettingsValues values = windowValues();
+    if (m_settingsOnDisk == values) {
+        return;
+    }
+    if (const std::optional<std::string> failure = storeValues(values)) {
+        // Written as the log writes it: this runs inside Qt's message
+        // handler, which takes no message of its own.
+        WriteStandardErrorLine(QStringLiteral("settings"),
+                               QStringLiteral("Not saved: ") + QString::fromStdString(*failure));
+    }
 }
 
 } // namespace horavane

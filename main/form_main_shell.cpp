@@ -12,7 +12,9 @@
 #include "platform/session/classic_timer.h"
 #include "platform/session/sleep_counting_timer.h"
 #include "platform/shell/tray_shell.h"
+#include "platform/ui/activation_token.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -103,10 +105,13 @@ void TFormMain::showFromTray() {
     sayWhetherLogonStartIsOff();
 }
 
-void TFormMain::ShowRequestedByAnotherStart() {
+void TFormMain::ShowRequestedByAnotherStart(const QByteArray& activationToken) {
     if (m_shuttingDown) {
         return;
     }
+    // On Wayland only the start the user made may bring the window forward,
+    // by the token the desktop launched it with.
+    const ActivationTokenInUse token(activationToken);
     if (!isVisible()) {
         showFromTray();
         return;
@@ -149,13 +154,24 @@ void TFormMain::runShutDownSequence() {
     if (m_waitLoop != nullptr) {
         m_waitLoop->quit();
     }
-    NotifyTray(NIM_DELETE);
     // A save that fails is reported, and the program still ends: there must
     // always be a way out.
-    try {
-        SetHistory();
-    } catch (const std::exception& e) {
-        m_services.application.HandleException(e);
+    const auto save = [this] {
+        try {
+            SetHistory();
+        } catch (const std::exception& e) {
+            m_services.application.HandleException(e);
+        }
+    };
+    // When the session ends, the display and the bus end with it: the
+    // settings go to the file before anything that needs either.
+    const bool sessionEnding = m_services.dialogs.unattended();
+    if (sessionEnding) {
+        save();
+    }
+    NotifyTray(NIM_DELETE);
+    if (!sessionEnding) {
+        save();
     }
     if (!DaytimeClient1.isNull()) {
         TDaytimeClient* client = DaytimeClient1;

@@ -2,6 +2,7 @@
 
 #include "main/layout_scale.h"
 #include "main/window_size.h"
+#include "platform/ui/window_frame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -217,7 +218,7 @@ void THistoryWindow::fitInside(const QRect& available) {
     const QSize room = available.marginsRemoved(frame).size();
     const QSize wanted(Scaled(DesignWidth, m_scale), Scaled(DesignHeight, m_scale));
     resize(BoundedOuterSize(wanted, minimumSizeHint(), room));
-    move(PlacedInside(size().grownBy(frame), available));
+    MoveFrameTo(*this, PlacedInside(size().grownBy(frame), available), frame);
 }
 
 } // namespace horavane

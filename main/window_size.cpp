@@ -24,6 +24,14 @@ QSize BoundedOuterSize(QSize wanted, QSize minimum, QSize available) {
             bounded(wanted.height(), minimum.height(), available.height())};
 }
 
+QRect UsableArea(const QRect& output, const QRect& available, bool told) {
+    if (told || !output.isValid()) {
+        return available;
+    }
+    const int room = std::min(PanelRoom, output.height() / 2);
+    return output.adjusted(0, room / 2, 0, -(room - room / 2));
+}
+
 QMargins UsualFrame(int fontHeight) {
     return {2, 2 * std::max(fontHeight, 0), 2, 2};
 }

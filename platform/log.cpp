@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace horavane {
 
@@ -18,6 +19,11 @@ constexpr char Prefix[] = "horavane.";
 // not the program's.
 QtMessageHandler previous = nullptr;
 
+std::function<void()>& displayLost() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 bool lineBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
@@ -27,6 +33,10 @@ bool blank(QChar c) {
 }
 
 void toStandardError(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type >= QtWarningMsg && displayLost() && DisplayConnectionLost(text)) {
+        const std::function<void()> lastWords = std::exchange(displayLost(), nullptr);
+        lastWords();
+    }
     const QLatin1String category(context.category != nullptr ? context.category : "");
     if (!category.startsWith(QLatin1String(Prefix))) {
         if (previous != nullptr) {
@@ -69,6 +79,16 @@ void WriteStandardErrorLine(const QString& what, const QString& text) {
     // One write per line, so lines of two sources never interleave.
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+bool DisplayConnectionLost(const QString& text) {
+    return text.startsWith(QLatin1String("The X11 connection broke")) ||
+           text.startsWith(QLatin1String("The Wayland connection broke")) ||
+           text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void SetDisplayLostHandler(std::function<void()> lastWords) {
+    displayLost() = std::move(lastWords);
 }
 
 void InstallLogHandler() {

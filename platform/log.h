@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <functional>
 
 namespace horavane {
 
@@ -29,5 +30,15 @@ void WriteStandardErrorLine(const QString& what, const QString& text);
 // area is the category's name after "horavane."); every other message goes
 // where it went before.
 void InstallLogHandler();
+
+// Qt ends the program at once, with no event and no return to the loop, when
+// its connection to the display server breaks; its warning ("The X11
+// connection broke", "The Wayland connection broke", "The Wayland
+// connection experienced a fatal error") is the last thing that passes
+// through the log handler. `lastWords` runs then, once, before the warning
+// is written; nothing when empty.
+void SetDisplayLostHandler(std::function<void()> lastWords);
+// Whether the text is one of those warnings.
+bool DisplayConnectionLost(const QString& text);
 
 } // namespace horavane

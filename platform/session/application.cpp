@@ -36,6 +36,9 @@ void TApplication::Guard(const std::function<void()>& fn) noexcept {
 }
 
 void TApplication::RequestShutDown() {
+    // Nobody is there to click: what would be a box from here to the end is
+    // a line of the log, so the program ends when the session asks.
+    m_dialogs->setUnattended();
     if (m_shutDown) {
         Guard(m_shutDown);
         return;

@@ -29,7 +29,8 @@ public:
     // The end of the session asks the program to end in order: through the
     // main window's shut-down sequence once the window has given it (it
     // does so first thing, so that a box of its start-up is covered too),
-    // at once before that.
+    // at once before that. No box waits for a click from then on: each is
+    // a line of the log.
     void setShutDownSequence(std::function<void()> sequence) { m_shutDown = std::move(sequence); }
     void RequestShutDown();
 

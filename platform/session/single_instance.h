@@ -52,7 +52,7 @@ public:
     std::function<void(const QByteArray&)> OnRequest;
 
     static constexpr int DefaultSendTimeoutMs = 5000;
-    static constexpr int MaxRequestBytes = 64;
+    static constexpr int MaxRequestBytes = 256;
     // Later starts heard at once; one more is turned away.
     static constexpr int MaxPendingRequests = 8;
 

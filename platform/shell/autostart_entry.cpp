@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +288,14 @@ std::optional<std::string> AutostartEntryText(const std::string& valueName,
         ++end;
     }
 
+    // A key given twice counts as the desktops read it: the last line of it
+    // (a switch turned off below one that is on is off). That line stays;
+    // the earlier ones go, but for the desktop's own switch while it is
+    // kept as the desktop left it.
+    std::map<std::string, std::size_t> lastOf;
+    for (std::size_t i = group + 1; i < end; ++i) {
+        lastOf[keyOf(lines[i])] = i;
+    }
     std::vector<std::string> kept(lines.begin(), lines.begin() + static_cast<long>(group) + 1);
     std::vector<bool> seen(owned.size(), false);
     bool mateSeen = false;
@@ -297,8 +306,11 @@ std::optional<std::string> AutostartEntryText(const std::string& valueName,
                                        [&key](const auto& kv) { return kv.first == key; });
         if (mine != owned.end()) {
             const auto at = static_cast<std::size_t>(mine - owned.begin());
-            if (seen[at]) {
-                continue; // a key twice is no valid entry; the first one counts
+            if (lastOf[key] != i) {
+                if (key == GnomeSwitchKey && !on) {
+                    kept.push_back(line); // the desktop's lines stay as it wrote them
+                }
+                continue;
             }
             seen[at] = true;
             const bool userSwitch = key == GnomeSwitchKey && !on;
@@ -338,17 +350,19 @@ std::optional<std::string> AutostartEntryText(const std::string& valueName,
 bool AutostartSwitchedOff(const std::string& entryText) {
     const std::vector<std::string> lines = linesOf(entryText);
     const std::size_t group = desktopEntryGroup(lines);
+    // The last line of a key counts, as the desktops read the entry.
+    std::map<std::string, std::string> values;
     for (std::size_t i = group + 1; i < lines.size() && !isGroupHeader(lines[i]); ++i) {
-        const std::string key = keyOf(lines[i]);
         std::string value = lines[i].substr(lines[i].find('=') + 1);
         value.erase(0, value.find_first_not_of(" \t"));
         value.erase(value.find_last_not_of(" \t\r") + 1);
-        if ((key == "Hidden" && value == "true") ||
-            ((key == GnomeSwitchKey || key == MateSwitchKey) && value == "false")) {
-            return true;
-        }
+        values[keyOf(lines[i])] = value;
     }
-    return false;
+    const auto is = [&values](const char* key, const char* value) {
+        const auto found = values.find(key);
+        return found != values.end() && found->second == value;
+    };
+    return is("Hidden", "true") || is(GnomeSwitchKey, "false") || is(MateSwitchKey, "false");
 }
 
 bool AutostartEntrySwitchedOff(const std::string& folder, const std::string& valueName) {

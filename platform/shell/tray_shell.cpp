@@ -1,8 +1,11 @@
 #include "platform/shell/tray_shell.h"
 
+#include "platform/shell/status_notifier_watch.h"
+#include "platform/shell/xembed_tray.h"
 #include "platform/ui/plain_text.h"
 
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -19,55 +22,86 @@ void NotifyIconData::setTip(const char* tip) {
     szTip[length] = '\0';
 }
 
-QtTrayShell::QtTrayShell() = default;
+QtTrayShell::QtTrayShell() : QtTrayShell(QDBusConnection::sessionBus()) {}
+
+QtTrayShell::QtTrayShell(const QDBusConnection& bus) : m_dbus(new StatusNotifierWatch(bus)) {
+    m_dbus->OnChange = [this](bool there) {
+        dbusAreaChanged(there);
+    };
+}
 
 QtTrayShell::~QtTrayShell() {
-    delete m_goneWatch;
-    delete m_watch;
+    delete m_xembedLooks;
     delete m_icon;
+    delete m_dbus;
 }
 
 bool QtTrayShell::Shell_NotifyIcon(int command, const NotifyIconData& data) {
     switch (command) {
     case NIM_ADD:
-        if (m_icon != nullptr) {
+        if (m_added) {
             return false;
         }
-        m_icon = new QSystemTrayIcon();
+        m_added = true;
         m_id = data.uID;
         m_callbackMessage = (data.uFlags & NIF_MESSAGE) != 0 ? data.uCallbackMessage : 0;
-        QObject::connect(m_icon, &QSystemTrayIcon::activated, m_icon,
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             deliver(static_cast<int>(reason));
-                         });
-        // An icon without a picture yet: it shows with the first one.
-        if ((data.uFlags & NIF_ICON) != 0 && !data.hIcon.isNull()) {
-            m_icon->setIcon(data.hIcon);
-            m_icon->show();
+        m_picture = (data.uFlags & NIF_ICON) != 0 ? data.hIcon : QIcon();
+        m_tip.clear();
+        if (IsAvailable()) {
+            makeQtIcon();
         }
         return true;
     case NIM_MODIFY:
-        if (m_icon == nullptr) {
+        if (!m_added) {
             return false;
         }
         if ((data.uFlags & NIF_TIP) != 0) {
-            m_icon->setToolTip(WithoutMarkup(QString::fromLocal8Bit(data.szTip)));
+            m_tip = WithoutMarkup(QString::fromLocal8Bit(data.szTip));
         }
         if ((data.uFlags & NIF_ICON) != 0 && !data.hIcon.isNull()) {
-            m_icon->setIcon(data.hIcon);
-            m_icon->show();
+            m_picture = data.hIcon;
+        }
+        if (m_icon != nullptr) {
+            m_icon->setToolTip(m_tip);
+            if (!m_picture.isNull()) {
+                m_icon->setIcon(m_picture);
+                m_icon->show();
+            }
+        } else if (IsAvailable()) {
+            makeQtIcon();
         }
         return true;
     case NIM_DELETE:
-        if (m_icon == nullptr) {
+        if (!m_added) {
             return false;
         }
-        m_icon->hide();
-        m_icon->deleteLater();
-        m_icon = nullptr;
+        m_added = false;
+        dropQtIcon();
         return true;
     default:
         return false;
+    }
+}
+
+void QtTrayShell::makeQtIcon() {
+    dropQtIcon();
+    m_icon = new QSystemTrayIcon();
+    QObject::connect(
+        m_icon, &QSystemTrayIcon::activated, m_icon,
+        [this](QSystemTrayIcon::ActivationReason reason) { deliver(static_cast<int>(reason)); });
+    m_icon->setToolTip(m_tip);
+    // An icon without a picture yet: it shows with the first one.
+    if (!m_picture.isNull()) {
+        m_icon->setIcon(m_picture);
+        m_icon->show();
+    }
+}
+
+void QtTrayShell::dropQtIcon() {
+    if (m_icon != nullptr) {
+        m_icon->hide();
+        m_icon->deleteLater();
+        m_icon = nullptr;
     }
 }
 
@@ -102,55 +136,109 @@ void QtTrayShell::deliver(int reason) {
 }
 
 bool QtTrayShell::IsAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_dbus->isThere() || XEmbedTrayOwned();
+}
+
+void QtTrayShell::dbusAreaChanged(bool there) {
+    if (there) {
+        // An icon Qt made on D-Bus registers again by itself with a watcher
+        // that comes back.
+        if (m_added && m_icon == nullptr) {
+            makeQtIcon();
+        }
+        if (m_awaitingArea) {
+            appeared();
+        }
+        return;
+    }
+    if (!m_awaitingEnd) {
+        return;
+    }
+    if (XEmbedTrayOwned()) {
+        startXEmbedLooks(); // an X11 area is left: its end is looked for
+        return;
+    }
+    m_awaitingEnd = false;
+    if (OnGone) {
+        OnGone();
+    }
+}
+
+void QtTrayShell::appeared() {
+    m_awaitingArea = false;
+    if (m_added && m_icon == nullptr) {
+        makeQtIcon();
+    }
+    if (OnAvailable) {
+        OnAvailable();
+    }
 }
 
 void QtTrayShell::NotifyWhenAvailable() {
-    if (m_watch == nullptr) {
-        // Qt tells no one when a notification area appears; it docks its
-        // icons by itself then. A look once a second costs one question to
-        // the display, and runs only while an area is awaited.
-        m_watch = new QTimer();
-        m_watch->setInterval(1000);
-        QObject::connect(m_watch, &QTimer::timeout, m_watch, [this] {
-            if (!IsAvailable()) {
-                return;
-            }
-            m_watch->stop();
-            if (OnAvailable) {
-                OnAvailable();
+    m_awaitingArea = true;
+    if (IsAvailable()) {
+        QTimer::singleShot(0, m_dbus, [this] {
+            if (m_awaitingArea) {
+                appeared();
             }
         });
+        return;
     }
-    if (!m_watch->isActive()) {
-        m_watch->start();
-    }
+    // A D-Bus area says when it comes; an XEmbed one does not.
+    startXEmbedLooks();
 }
 
 void QtTrayShell::NotifyWhenGone() {
-    if (m_goneWatch == nullptr) {
-        // Qt says nothing when the area goes either; the same cheap look,
-        // once a second, only while it is wanted.
-        m_goneWatch = new QTimer();
-        m_goneWatch->setInterval(1000);
-        QObject::connect(m_goneWatch, &QTimer::timeout, m_goneWatch, [this] {
-            if (IsAvailable()) {
-                return;
-            }
-            m_goneWatch->stop();
-            if (OnGone) {
-                OnGone();
-            }
-        });
-    }
-    if (!m_goneWatch->isActive()) {
-        m_goneWatch->start();
+    m_awaitingEnd = true;
+    // A D-Bus area says when it goes; an XEmbed one is looked at.
+    if (!m_dbus->isThere()) {
+        startXEmbedLooks();
     }
 }
 
 void QtTrayShell::StopNotifyingWhenGone() {
-    if (m_goneWatch != nullptr) {
-        m_goneWatch->stop();
+    m_awaitingEnd = false;
+}
+
+// Once a second, one question to the X server, only on X11 and only while
+// something is awaited.
+void QtTrayShell::startXEmbedLooks() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) {
+        return;
+    }
+    if (m_xembedLooks == nullptr) {
+        m_xembedLooks = new QTimer();
+        m_xembedLooks->setInterval(1000);
+        QObject::connect(m_xembedLooks, &QTimer::timeout, m_xembedLooks, [this] { xembedLook(); });
+    }
+    if (!m_xembedLooks->isActive()) {
+        m_xembedLooks->start();
+    }
+}
+
+void QtTrayShell::xembedLook() {
+    const bool dbus = m_dbus->isThere();
+    const bool xembed = XEmbedTrayOwned();
+    const bool endAwaited = m_awaitingEnd && !dbus;
+    if (!m_awaitingArea && !endAwaited) {
+        m_xembedLooks->stop();
+        return;
+    }
+    if (m_awaitingArea && xembed) {
+        if (!m_awaitingEnd) {
+            m_xembedLooks->stop();
+        }
+        appeared();
+        return;
+    }
+    if (endAwaited && !xembed) {
+        m_awaitingEnd = false;
+        if (!m_awaitingArea) {
+            m_xembedLooks->stop();
+        }
+        if (OnGone) {
+            OnGone();
+        }
     }
 }
 

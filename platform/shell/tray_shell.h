@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPoint>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -9,6 +10,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class QDBusConnection;
 
 namespace horavane {
 
@@ -74,8 +76,8 @@ public:
     virtual void NotifyWhenAvailable() = 0;
     // Calls OnGone once, from the event loop, when the notification area
     // goes away (its panel crashed, or restarted without one), until
-    // StopNotifyingWhenGone. A look once a second at most, so it is meant
-    // for a hidden window only.
+    // StopNotifyingWhenGone. Meant for a hidden window only: an X11 area of
+    // the XEmbed kind is looked at once a second.
     virtual void NotifyWhenGone() = 0;
     virtual void StopNotifyingWhenGone() = 0;
     // The cursor's position on the screen; false when the platform cannot
@@ -91,10 +93,16 @@ public:
     std::function<void()> OnGone;
 };
 
-// The real notification area, over QSystemTrayIcon.
+class StatusNotifierWatch;
+
+// The real notification area, over QSystemTrayIcon, on D-Bus desktops
+// (StatusNotifierWatcher) and X11 ones (XEmbed).
 class QtTrayShell : public TrayShell {
 public:
+    // `bus` is the session bus the program has; the D-Bus notification area
+    // is followed on it.
     QtTrayShell();
+    explicit QtTrayShell(const QDBusConnection& bus);
     ~QtTrayShell() override;
     QtTrayShell(const QtTrayShell&) = delete;
     QtTrayShell& operator=(const QtTrayShell&) = delete;
@@ -108,14 +116,33 @@ public:
     void PopupMenu(QMenu& menu, const QPoint& at) override;
     void ShowMessage(const QString& title, const QString& text) override;
 
+    // Whether Qt's icon exists now (made only while there is an area).
+    bool HasQtIcon() const { return m_icon != nullptr; }
+
 private:
     void deliver(int reason);
+    // Qt settles with its first icon whether the desktop's area is on D-Bus,
+    // for the rest of the run, and on Wayland an icon made while there is
+    // none never shows. So Qt's icon is made only once an area is there; one
+    // on D-Bus registers by itself with a watcher that comes again.
+    void makeQtIcon();
+    void dropQtIcon();
+    void dbusAreaChanged(bool there);
+    void xembedLook();
+    void appeared();
+    void startXEmbedLooks();
 
+    StatusNotifierWatch* m_dbus = nullptr;
     QSystemTrayIcon* m_icon = nullptr;
-    // Looks for a notification area while one is awaited.
-    QTimer* m_watch = nullptr;
-    // Looks for the notification area's end while that is awaited.
-    QTimer* m_goneWatch = nullptr;
+    // The icon the program added, whether or not Qt shows one for it.
+    bool m_added = false;
+    QIcon m_picture;
+    QString m_tip;
+    // Looks for an XEmbed area once a second, on X11 only, while one is
+    // awaited or its end is.
+    QTimer* m_xembedLooks = nullptr;
+    bool m_awaitingArea = false;
+    bool m_awaitingEnd = false;
     std::uint32_t m_callbackMessage = 0;
     std::uint32_t m_id = 0;
 };

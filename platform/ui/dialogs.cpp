@@ -34,9 +34,12 @@ WaitEnd runModal(QDialog& dialog, int& result) {
     return finished ? WaitEnd::Done : WaitEnd::Abandoned;
 }
 
-WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                const QString& text) {
+WaitEnd showBox(const Dialogs& dialogs, QWidget* parent, QMessageBox::Icon icon,
+                const QString& title, const QString& text) {
     logged(title, text);
+    if (dialogs.unattended()) {
+        return WaitEnd::Done; // the line above is all of it
+    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // A server's reply, a path or an error text can be quoted in a box, and
     // none of them may become markup.
@@ -48,20 +51,24 @@ WaitEnd showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
 } // namespace
 
 WaitEnd QtDialogs::errorBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    return showBox(*this, m_parent, QMessageBox::Critical, QStringLiteral("Error"), text);
 }
 
 WaitEnd QtDialogs::messageBox(const QString& text) {
-    return showBox(m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    return showBox(*this, m_parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+                   text);
 }
 
 WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
-    return showBox(m_parent, QMessageBox::Critical, title, text);
+    return showBox(*this, m_parent, QMessageBox::Critical, title, text);
 }
 
 WaitEnd QtDialogs::question(const QString& text, const QString& goAhead) {
     const QString title = QApplication::applicationDisplayName();
     logged(title, text);
+    if (unattended()) {
+        return WaitEnd::Abandoned; // nobody to say yes: nothing goes ahead
+    }
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ahead = box.addButton(goAhead, QMessageBox::AcceptRole);
@@ -78,6 +85,9 @@ WaitEnd QtDialogs::question(const QString& text, const QString& goAhead) {
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,
                               int maxLength) {
+    if (unattended()) {
+        return WaitEnd::Abandoned;
+    }
     QDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);

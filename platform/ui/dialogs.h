@@ -20,6 +20,12 @@ public:
     virtual ~Dialogs() = default;
     // The window the boxes stand over; none while it is not there.
     virtual void setParent(QWidget* parent) { (void)parent; }
+    // While the program ends because the session ends (a signal), nothing
+    // may wait for a click that will never come: every box is then one line
+    // of the log in the program's one-line form, and Done at once; an input
+    // dialog is Abandoned. Stays on to the program's end.
+    void setUnattended() { m_unattended = true; }
+    bool unattended() const { return m_unattended; }
     // The program's own checks: title "Error", error icon, one OK button.
     virtual WaitEnd errorBox(const QString& text) = 0;
     // The plain message box: the application title, one OK button.
@@ -37,6 +43,9 @@ public:
     // text typed (at most maxLength characters); Refused on Cancel or close.
     virtual WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
                                int maxLength) = 0;
+
+private:
+    bool m_unattended = false;
 };
 
 // The real dialogs, modal over `parent`.

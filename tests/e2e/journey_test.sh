@@ -161,7 +161,9 @@ failures() {
   click_at "$host_field"
   xdotool key --delay 80 Tab Tab ctrl+a type "3"
   xdotool key --delay 80 Tab Tab Down Down
-  before=$(settings_dump)
+  # What is typed is stored as it is typed; a setting that fails records
+  # nothing of its own.
+  before=$(stored LastSet)
   try() { # <host> <port> <box title> <expected text>
     click_at "$host_field"
     xdotool key ctrl+a type --delay 10 "$1"
@@ -180,7 +182,7 @@ failures() {
     [ "$got" = "$4" ] || fail "$1:$2: '$got', not '$4'"
     [ -n "$(visible_window '^Horavane$')" ] || fail "the window is gone"
     kill -0 "$app" || fail "the program ended"
-    [ "$(settings_dump)" = "$before" ] || fail "the stored settings changed"
+    [ "$(stored LastSet)" = "$before" ] || fail "the last setting changed: $(stored LastSet)"
     echo "ok: $1:$2 -> $got"
   }
   try 127.0.0.1 1 '^Horavane$' "10061:Connection refused (127.0.0.1)"
@@ -217,6 +219,11 @@ shut_down_in_wait() {
   # The same server at once: the run waits for its turn, and the shut-down
   # comes inside that wait.
   click_at "$set_button"
+  # A new size gives the shut-down's save something to write (the typed
+  # fields are stored already, and a save of the same writes nothing).
+  xdotool windowsize "$main" 700 520
+  resized() { xwininfo -id "$main" | grep -q 'Width: 700'; }
+  wait_for 10 resized || fail "the window kept its size"
   xdotool key --delay 150 alt+f h
   save_box() { grep -q '^horavane: Horavane: The settings file .* cannot be written' "$work/horavane.log"; }
   wait_for 20 save_box || fail "no save box"
@@ -246,14 +253,15 @@ far_step() {
   echo "$((963799773500000 - 173400000000 - $(date +%s%6N)))" > "$clock_file"
   start_with_server_typed
   clock_before=$(cat "$clock_file")
-  before=$(settings_dump)
+  # The settings are stored as they change; the last setting must stay.
+  last_before=$(stored LastSet)
   question="127.0.0.1 gives the time as 07/16/2000 9:09:33 PM, Eastern time. Your clock is 2 days slow. Set it?"
   for key in Return Escape; do
     click_at "$set_button"
     got=$(dialog_text '^Horavane$' "$key")
     [ "$got" = "$question" ] || fail "question: '$got'"
     [ "$(cat "$clock_file")" = "$clock_before" ] || fail "$key set the clock"
-    [ "$(settings_dump)" = "$before" ] || fail "$key stored the settings"
+    [ "$(stored LastSet)" = "$last_before" ] || fail "$key stored a setting"
     ! grep -q '^horavane: clock: ' "$work/horavane.log" || fail "$key: a setting was logged"
     echo "far step: $key cancelled the question, nothing set or stored"
   done

@@ -230,3 +230,90 @@ sys.exit(0 if len(pixels) > 1 else 1)
 PY
 }
 status_bar_blank() { ! status_bar_text_shown "$1"; }
+
+# --- Wayland compositors, headless, for this test alone -------------------
+# The program then runs on Wayland (QT_QPA_PLATFORM=wayland) with the socket's
+# full path in WAYLAND_DISPLAY, still inside the test's network sandbox. A
+# compositor that is installed but cannot start skips the test with its log;
+# none is started silently or passed over.
+use_wayland() {
+  export WAYLAND_DISPLAY=$1 QT_QPA_PLATFORM=wayland
+  unset DISPLAY
+}
+
+# start_weston [WxH]: weston 10 on its headless backend, drawn with pixman,
+# its desktop shell's panel (32 px) along the top; 1024 x 600 unless told.
+start_weston() {
+  require weston weston-debug
+  local size=${1:-1024x600} socket=$XDG_RUNTIME_DIR/weston-test
+  weston --debug --backend=headless-backend.so --use-pixman --socket=weston-test \
+    --width="${size%x*}" --height="${size#*x}" --idle-time=0 > "$work/weston.log" 2>&1 &
+  pids+=($!)
+  wait_for 20 test -S "$socket" || skip "weston could not start: $(tail -n 5 "$work/weston.log")"
+  use_wayland "$socket"
+  wait_for 20 weston_panel_up || skip "weston's panel did not come: $(tail -n 5 "$work/weston.log")"
+}
+weston_scene() { timeout 10 weston-debug scene-graph 2>/dev/null || true; }
+weston_panel_up() { weston_scene | grep -q 'panel for output'; }
+
+# start_sway [WxH]: sway 1.7 on wlroots' headless backend (pixman), with a bar
+# along the top and no Xwayland. sway will not run as root: where the test
+# runs as root (in the sandbox it is root of a user namespace) it runs as
+# nobody, by setpriv outside a namespace, else in a user namespace of its own
+# where the test's user is nobody; it keeps its own runtime folder.
+start_sway() {
+  require sway swaymsg
+  local size=${1:-1024x600} run=$work/sway-runtime as=()
+  mkdir -m 0700 "$run"
+  printf 'xwayland disable\noutput HEADLESS-1 resolution %s\nbar {\n  position top\n  status_command while true; do sleep 3600; done\n}\n' \
+    "$size" > "$work/sway.config"
+  if [ "$(id -u)" = 0 ]; then
+    if setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+      chown 65534:65534 "$run"
+      chmod 0755 "$work"
+      as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+      as=(unshare --user --map-user=65534 --map-group=65534)
+    fi
+  fi
+  env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as[@]}" sway -c "$work/sway.config" > "$work/sway.log" 2>&1 &
+  pids+=($!)
+  sway_socket() { SWAYSOCK=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n 1); [ -S "$run/wayland-1" ] && [ -n "$SWAYSOCK" ]; }
+  wait_for 20 sway_socket || skip "sway could not start: $(tail -n 5 "$work/sway.log")"
+  export SWAYSOCK
+  use_wayland "$run/wayland-1"
+}
+sway_tree() { swaymsg -t get_tree 2>/dev/null || true; }
+# sway_window <app_id>: "x y width height focused" of the program's window,
+# decorations included, or nothing while it has none.
+sway_window() {
+  sway_tree | /usr/bin/python3 -c '
+import json, sys
+def walk(n):
+    yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from walk(c)
+for n in walk(json.load(sys.stdin)):
+    if n.get("app_id") == sys.argv[1] and n.get("visible"):
+        r, d = n["rect"], n.get("deco_rect", {})
+        print(r["x"], r["y"] - d.get("height", 0), r["width"], r["height"] + d.get("height", 0),
+              int(n.get("focused", False)))
+        break
+' "$1"
+}
+
+# Lines Qt writes to standard error that name a fault of the program's own
+# use of it (warnings of its categories, connections to missing signals).
+qt_warnings() { grep -E '^(qt\.|QObject|QWidget|QWindow|QSystemTrayIcon)|qt\.core\.qobject\.connect' "$1" || true; }
+
+# start_session_bus: a D-Bus daemon of the test's own as the session bus.
+start_session_bus() {
+  require dbus-daemon
+  dbus-daemon --session --nofork --print-address=1 > "$work/session-bus" 2> "$work/session-bus.log" &
+  pids+=($!)
+  wait_for 20 test -s "$work/session-bus" || fail "no session bus: $(cat "$work/session-bus.log")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session-bus")
+  export DBUS_SESSION_BUS_ADDRESS
+}

@@ -2,9 +2,15 @@
 # The program in a desktop session: ended by the session's signals, started
 # at logon before the panel, on a real X server with trayer as the panel.
 #   session_test.sh <scenario> <horavane>
-# Scenarios: logout, late-panel, no-panel, early-signal, panel-gone.
+# Scenarios: logout, late-panel, no-panel, early-signal, panel-gone,
+# full-disk, damaged-file, display-gone, killed, earliest-signals.
 scenario=$1
 horavane=$2
+# A full disk is a tmpfs of this test's own: in a mount namespace of its own,
+# as root in the test sandbox.
+if [ "$scenario" = full-disk ] && [ -z "${HORAVANE_TEST_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ]; then
+  HORAVANE_TEST_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 require Xvfb xdotool xwininfo sqlite3 trayer /usr/bin/python3
 
@@ -191,11 +197,139 @@ panel_gone() {
   echo "panel gone: the window came out after the wait; the icon came back with a panel"
 }
 
+# Types into the host field, the previous text replaced.
+type_host() {
+  click_at "$host_field"
+  xdotool key ctrl+a type --delay 20 "$1"
+}
+# A window on a display of its own, with a host typed into it.
+window_with_host_typed() {
+  start_display
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  type_host "$1"
+}
+# The lines the program wrote after line $1 of its log, the signal's own
+# line left out.
+lines_after() { tail -n +"$(($1 + 1))" "$work/horavane.log" | grep -v '^horavane: session: ' || true; }
+log_length() { wc -l < "$work/horavane.log"; }
+
+# The session ends while the settings folder is full: no box waits, the
+# program ends within 2 s through its shut-down (status 0), and the failed
+# save is one line of the log.
+full_disk() {
+  [ -n "${HORAVANE_TEST_OWN_MOUNTS:-}" ] || skip "a small disk needs root in the test sandbox"
+  require dd
+  start_display
+  mkdir -p "$(dirname "$db")"
+  mount -t tmpfs -o size=512k tmpfs "$(dirname "$db")" || skip "no tmpfs here"
+  trap 'umount -l "$(dirname "$db")" 2>/dev/null || true; cleanup' EXIT
+  start_program
+  main=$(main_window)
+  [ -n "$main" ] || fail "no window"
+  type_host first.example
+  wait_stored Host first.example 10
+  dd if=/dev/zero of="$(dirname "$db")/.filler" bs=4k 2>/dev/null || true
+  before=$(log_length)
+  type_host lost.example
+  kill -TERM "$app"
+  wait_exit "$app" 2
+  [ "$code" = 0 ] || fail "SIGTERM on a full disk ended it with $code"
+  said=$(lines_after "$before")
+  [ "$(grep -c 'No space left on device' <<< "$said")" = 1 ] || fail "not one line: $said"
+  [ "$(wc -l <<< "$said")" = 1 ] || fail "more than the one line: $said"
+  echo "full disk: SIGTERM ended it with 0 within 2 s, one line: $said"
+}
+
+# The same with a damaged settings file, its start-up box left open.
+damaged_file() {
+  start_display
+  mkdir -p "$(dirname "$db")"
+  head -c 4096 /dev/urandom > "$db"
+  cp "$db" "$work/damaged.copy"
+  start_program
+  box_open() { grep -q '^horavane: .*is damaged' "$work/horavane.log" && [ "$(windows_of "$app")" -ge 1 ]; }
+  wait_until 20 "the start-up box" box_open
+  before=$(log_length)
+  kill -TERM "$app"
+  wait_exit "$app" 2
+  [ "$code" = 0 ] || fail "SIGTERM with a damaged file ended it with $code"
+  said=$(lines_after "$before")
+  [ "$(wc -l <<< "$said")" = 1 ] && grep -q 'is damaged' <<< "$said" || fail "not one line: $said"
+  cmp -s "$db" "$work/damaged.copy" || fail "the damaged file was changed"
+  echo "damaged file: SIGTERM ended it with 0 within 2 s, one line: $said"
+}
+
+# The display server ends first, then the session's signal: the host typed
+# 2 s before is in the file. And typed just before the display ends: it is
+# saved on the way out.
+display_gone() {
+  for pause in 2 0; do
+    window_with_host_typed "gone$pause.example"
+    xvfb=${pids[-2]}
+    sleep "$pause"
+    kill -TERM "$xvfb"
+    wait_for 10 ended "$xvfb" || fail "Xvfb did not end"
+    kill -TERM "$app" 2>/dev/null || true
+    wait_exit "$app" 5
+    [ "$(stored Host)" = "gone$pause.example" ] || fail "typed ${pause}s before: Host $(stored Host)"
+    echo "display gone ${pause}s after typing: the host stored (status $code)"
+  done
+}
+
+# Killed outright two seconds after typing: the host is stored.
+killed() {
+  window_with_host_typed killed.example
+  sleep 2
+  kill -KILL "$app"
+  wait_exit "$app" 5
+  [ "$(stored Host)" = killed.example ] || fail "Host $(stored Host)"
+  echo "kill -9 two seconds after typing: the host stored"
+}
+
+# Signals 0, 5 and 10 ms after the start, before the program may have taken
+# them: it ends (by the signal's default action, or through its start's
+# shut-down) and every file stays byte for byte.
+earliest_signals() {
+  window_with_host_typed kept.example
+  wait_stored Host kept.example 10
+  kill -TERM "$app"
+  wait_exit "$app" 10
+  cp -a "$XDG_CONFIG_HOME" "$work/config.before"
+  for signal in TERM HUP INT; do
+    for delay in 0 0.005 0.010; do
+      # As a session starts it: a script's background job would ignore
+      # SIGINT from the start.
+      env --default-signal=INT "$horavane" >> "$work/horavane.log" 2>&1 &
+      app=$!
+      pids+=($app)
+      sleep "$delay"
+      kill -"$signal" "$app"
+      # A SIGINT that comes before exec meets the shell's child, which
+      # ignores it as every background job does: the program never gets it
+      # and starts. It is ended then, and must have changed nothing either.
+      if [ "$signal" = INT ] && ! wait_for 10 ended "$app"; then
+        kill -TERM "$app"
+      fi
+      wait_exit "$app" 10
+      diff -r "$XDG_CONFIG_HOME" "$work/config.before" > /dev/null ||
+        fail "SIG$signal after $delay s (status $code) changed a file"
+    done
+  done
+  echo "earliest signals: every file byte for byte"
+}
+
 case $scenario in
   logout) logout ;;
   late-panel) late_panel ;;
   no-panel) no_panel ;;
   early-signal) early_signal ;;
   panel-gone) panel_gone ;;
+  full-disk) full_disk ;;
+  damaged-file) damaged_file ;;
+  display-gone) display_gone ;;
+  killed) killed ;;
+  earliest-signals) earliest_signals ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

@@ -14,9 +14,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <cerrno>
 #include <cstring>
@@ -300,9 +302,8 @@ TEST_F(SettingsTest, UseDefaultsThenSave) {
     EXPECT_EQ(f.Edit1->text(), "time.nist.gov");
     EXPECT_EQ(f.Edit2->text(), "13");
     EXPECT_EQ(f.Edit4->text(), "30");
+    // Saved at once, the zone, daylight saving and the mode as they were.
     HiveInspector db(hive.path());
-    EXPECT_EQ(db.value("Host"), std::string("mine.example") + '\0') << "nothing saved yet";
-    f.SetHistory();
     EXPECT_EQ(db.value("Host"), std::string("time.nist.gov") + '\0');
     EXPECT_EQ(db.value("Port"), std::string("13") + '\0');
     EXPECT_EQ(db.value("TimeOut"), std::string("30") + '\0');
@@ -560,7 +561,8 @@ TEST_F(SettingsTest, AFileThatBecomesUnwritableIsNamedOnce) {
 // A full disk is no damaged file: at the first start the file cannot be
 // made, it says so with the system's words, and no empty file is left
 // behind; during the run a save names the file and the cause, once, and the
-// file keeps its bytes. Every failed save is in the log.
+// file keeps its bytes. Each failure is said once: in the box, or in one
+// line of the log when the box has been shown already.
 TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
     SmallDisk disk(configHome.path().toStdString());
     if (!disk.mounted()) {
@@ -608,7 +610,8 @@ TEST_F(SettingsTest, AFullDiskIsNamedWithItsCause) {
     application.Guard([&] { f.SetHistory(); });
     EXPECT_EQ(dialogs.shown.size(), 1u) << "said once: " << lastError();
     EXPECT_EQ(bytes(), before) << "the file keeps its bytes";
-    EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>(3, "Not saved: " + full));
+    EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>{"Not saved: " + full})
+        << "the first, after the start-up box; the box of the later one says it";
 
     // A later start on the full disk still shows the settings stored, and
     // says why it cannot save them.
@@ -642,6 +645,167 @@ TEST_F(SettingsTest, AFileHeldByAnotherProgramIsNamedAndNotOverwritten) {
     EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
     other.reset(); // the other program lets go
     EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("mine.example") + '\0');
+}
+
+// A change the user makes is in the file without a hide or a shut-down: a
+// choice at once, a typed field when it is left or the typing pauses, "Use
+// Defaults" at once; at most one write a second, and none when nothing
+// changed.
+TEST_F(SettingsTest, AChangeReachesTheFileAsItIsMade) {
+    // The interval clock stands still unless the test moves it: a second
+    // write within the same second waits for the spacing timer.
+    monotonicInUse = &monotonic;
+    store("Host", "stored.example");
+    TFormMain& f = createDrawn();
+    ASSERT_TRUE(f.settingsShown());
+    const auto stored = [this](const char* name) {
+        const std::string data = HiveInspector(hive.path()).value(name);
+        return data.empty() ? data : data.substr(0, data.size() - 1);
+    };
+    const auto storedSoon = [&](const char* name, const char* expected) {
+        return QTest::qWaitFor([&] { return stored(name) == expected; }, 10000);
+    };
+    const auto nextSecond = [this] {
+        monotonic.advance(std::chrono::milliseconds(1000));
+    };
+
+    // A choice: at once.
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(stored("DST"), "true");
+    EXPECT_EQ(stored("Host"), "stored.example");
+    // Another in the same second waits for it to pass, then is written.
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(stored("DST"), "true") << "two writes in one second";
+    EXPECT_TRUE(storedSoon("DST", "false"));
+
+    // Typing: not at each key; when the field is left...
+    nextSecond();
+    f.Edit1->setFocus();
+    f.Edit1->selectAll();
+    QTest::keyClicks(f.Edit1, "typed.example");
+    EXPECT_EQ(stored("Host"), "stored.example") << "saved at a keystroke";
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(stored("Host"), "typed.example");
+    // ...or a second after the last key.
+    nextSecond();
+    QTest::keyClicks(f.Edit2, "7");
+    EXPECT_EQ(stored("Port"), "13");
+    EXPECT_TRUE(storedSoon("Port", "137"));
+
+    // "Use Defaults": at once.
+    nextSecond();
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(stored("Host"), DefaultHost);
+    EXPECT_EQ(stored("Port"), "13");
+
+    // The mode: by its handler, with the logon entry.
+    nextSecond();
+    f.RadioButton1->click();
+    EXPECT_EQ(stored("Daily"), "true");
+
+    // Nothing changed: nothing written, neither by a choice nor by a save.
+    nextSecond();
+    const std::string before = bytes();
+    f.RadioButton1->click();
+    application.Guard([&] { f.SetHistory(); });
+    application.Guard([&] { f.Shutdown1Click(); });
+    form.reset();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(dialogs.shown.empty()) << lastError();
+}
+
+// A start that changes nothing writes nothing, also at its shut-down; a
+// save that writes says so in one line, and a failed one in one line or
+// one box, however often it is tried again.
+TEST_F(SettingsTest, OneLinePerOutcomeOfASave) {
+    QLoggingCategory::setFilterRules(QStringLiteral("horavane.settings.debug=true"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    LogCapture log;
+    TFormMain& first = createDrawn();
+    first.Edit1->setText(QStringLiteral("mine.example"));
+    application.Guard([&] { first.Shutdown1Click(); });
+    form.reset();
+    const std::vector<std::string> saved = {"The settings were saved to " + hive.path()};
+    EXPECT_EQ(log.texts("horavane.settings"), saved);
+
+    log.clear();
+    const std::string before = bytes();
+    createDrawn();
+    form.reset();
+    EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>{});
+    EXPECT_EQ(bytes(), before);
+}
+
+// The session ends (a signal): no box waits for a click. A save that fails
+// is one line, and the program still ends through its shut-down; a
+// shut-down from the menu keeps its box.
+TEST_F(SettingsTest, ASignalsShutDownOpensNoBox) {
+    SmallDisk disk(configHome.path().toStdString());
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small disk needs root in the test sandbox";
+    }
+    LogCapture log;
+    const std::string full =
+        "The settings file " + hive.path() + " cannot be written: " + std::strerror(ENOSPC);
+    for (const bool bySignal : {false, true}) {
+        store("Host", "stored.example");
+        TFormMain& f = createDrawn();
+        ASSERT_TRUE(disk.fill());
+        f.Edit1->setText(QStringLiteral("typed.example"));
+        dialogs.shown.clear();
+        log.clear();
+        if (bySignal) {
+            application.RequestShutDown();
+        } else {
+            application.Guard([&] { f.Shutdown1Click(); });
+        }
+        form.reset();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << bySignal;
+        EXPECT_EQ(dialogs.shown[0].kind, bySignal ? "line:exception" : "exception");
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(), full);
+        EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>{}) << bySignal;
+        EXPECT_FALSE(tray.present);
+        disk.free();
+        QFile::remove(QString::fromStdString(hive.path()));
+    }
+}
+
+// A file that cannot be written while the user types is named once, not at
+// each save of the typing.
+TEST_F(SettingsTest, AReadOnlyFileIsNamedOnceForABurstOfTyping) {
+    monotonicInUse = &monotonic;
+    store("Host", "stored.example");
+    TFormMain& f = createDrawn();
+    const std::string before = bytes();
+    if (!MakeFolderReadOnly(configHome.path().toStdString() + "/horavane")) {
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    }
+    LogCapture log;
+    f.Edit1->setFocus();
+    for (const char* typed : {"a", "b", "c", "d"}) {
+        monotonic.advance(std::chrono::milliseconds(1000));
+        QTest::keyClicks(f.Edit1, typed);
+        QTest::keyClick(f.Edit1, Qt::Key_Return);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << lastError();
+    EXPECT_EQ(log.texts("horavane.settings"), std::vector<std::string>{});
+    EXPECT_EQ(f.StatusBar1->SimpleText(), NotSaved);
+    form.reset();
+    EXPECT_EQ(dialogs.shown.size(), 1u) << lastError();
+    EXPECT_EQ(bytes(), before);
+}
+
+// The display connection broke and Qt ends the program next: the typing
+// not yet saved reaches the file, without a box.
+TEST_F(SettingsTest, WhatTheWindowHoldsIsSavedBeforeTheDisplayIsLost) {
+    store("Host", "stored.example");
+    TFormMain& f = createDrawn();
+    f.Edit1->setFocus();
+    f.Edit1->selectAll();
+    QTest::keyClicks(f.Edit1, "typed.example");
+    f.saveBeforeDisplayLoss();
+    EXPECT_EQ(HiveInspector(hive.path()).value("Host"), std::string("typed.example") + '\0');
+    EXPECT_TRUE(dialogs.shown.empty()) << lastError();
 }
 
 } // namespace

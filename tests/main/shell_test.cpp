@@ -214,11 +214,14 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
     // What the box says when the settings file refuses a save.
     const std::string refusedSave =
         "The settings file " + hive.path() + " cannot be written: refused";
-    // The settings file refuses the shut-down's save: its box is shown.
-    const auto refuseSaves = [this] {
+    // The settings file refuses the shut-down's save: its box is shown. A
+    // changed time-out gives the save something to write (a save of what
+    // the file holds already writes nothing).
+    const auto refuseSaves = [this](TFormMain& f) {
         ASSERT_TRUE(HiveInspector(hive.path())
                         .exec("CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = "
                               "'Daily' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        f.Edit4->setText(QStringLiteral("6"));
     };
     std::size_t accepted = 0;
     // Shuts down once the daily refinement waits for its second query.
@@ -247,7 +250,7 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
              f.Button2->click(); // the first query: the next one waits for its turn
              ASSERT_EQ(clock.writes.size(), 1u);
              accepted = server.acceptTimes().size();
-             refuseSaves();
+             refuseSaves(f);
              monotonic.advance(std::chrono::milliseconds(3950));
              // The box stays open past the turn: the turn's tick comes inside
              // it, and the clock has passed the turn when it closes.
@@ -322,8 +325,8 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
         {"the shut-down's own save box, when asked again",
          false,
          &clock,
-         [&](TFormMain&) {
-             refuseSaves();
+         [&](TFormMain& f) {
+             refuseSaves(f);
              dialogs.delayMs = 60000; // left open
              dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
                  shutDown();

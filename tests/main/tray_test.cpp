@@ -323,35 +323,47 @@ std::string fileText(const std::string& path) {
 TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     const std::string command = "\"/opt/Horavane 2/bin/horavane\" -HITHERE";
     const std::string path = autostartFolder() + "/Horavane.desktop";
-    std::string text = *AutostartEntryText("Horavane", command);
-    text.replace(text.find("X-GNOME-Autostart-enabled=true"), 30,
-                 "X-GNOME-Autostart-enabled=false");
-    text += "Hidden=true\nX-Other-Program=kept\n";
+    const std::string written = *AutostartEntryText("Horavane", command);
+    const auto switchedOff = [&written](const char* offLines) {
+        std::string text = written;
+        text.replace(text.find("X-GNOME-Autostart-enabled=true"), 30, offLines);
+        return text + "X-Other-Program=kept\n";
+    };
+    // Switched off by GNOME and by Hidden; and by GNOME's switch given twice,
+    // off below on, as the desktop reads it (the last line counts).
+    const std::string entries[] = {
+        switchedOff("X-GNOME-Autostart-enabled=false") + "Hidden=true\n",
+        switchedOff("X-GNOME-Autostart-enabled=true\nX-GNOME-Autostart-enabled=false"),
+    };
     {
         TRegIniFile store(hive, "HORAVANE.INI");
         store.WriteString("All", "Daily", "true");
     }
     ASSERT_EQ(hive.WriteValue(RunKeyPath, "Horavane", RegistryHive::REG_SZ, command + '\0'),
               RegistryHive::WriteResult::Written);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
-        TFormMain& f = createDrawn(arguments);
-        EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
-        EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
-        EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
-        // The window says why the daily mode will not start at logon.
-        EXPECT_EQ(f.StatusBar1->SimpleText(),
-                  "The desktop's startup settings keep Horavane from starting at logon");
-        struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten unchanged";
-        form.reset();
-        trace.clear();
+    for (const std::string& text : entries) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        for (const QStringList& arguments :
+             {QStringList{}, QStringList{QStringLiteral("-HITHERE")}}) {
+            TFormMain& f = createDrawn(arguments);
+            EXPECT_TRUE(f.RadioButton1->isChecked()) << arguments.join(' ').toStdString();
+            EXPECT_EQ(traced("RadioButton1Click"), 1) << "the apply step ran the daily handler";
+            EXPECT_EQ(fileText(path), text) << arguments.join(' ').toStdString();
+            // The window says why the daily mode will not start at logon.
+            EXPECT_EQ(f.StatusBar1->SimpleText(),
+                      "The desktop's startup settings keep Horavane from starting at logon")
+                << text;
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten unchanged";
+            form.reset();
+            trace.clear();
+        }
     }
 
     {
@@ -363,6 +375,7 @@ TEST_F(TrayTest, StartsKeepTheUsersSwitchInTheLogonEntryAndAClickTurnsItOn) {
     const std::string on = fileText(path);
     EXPECT_NE(on.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos) << on;
     EXPECT_EQ(on.find("Hidden="), std::string::npos) << on;
+    EXPECT_EQ(on.find("enabled=false"), std::string::npos) << on;
     EXPECT_NE(on.find("\nX-Other-Program=kept\n"), std::string::npos) << on;
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(f.StatusBar1->SimpleText(), "");

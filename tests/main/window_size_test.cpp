@@ -178,6 +178,33 @@ TEST(WindowSizeTest, PlacedCentredOrWithItsTitleBarOnScreen) {
     }
 }
 
+TEST(WindowSizeTest, WhereTheDesktopTellsNoAreaRoomIsLeftForItsPanels) {
+    const QRect output(0, 0, 1024, 600);
+    const QRect belowAPanel(0, 32, 1024, 568);
+    const QRect secondOutput(1024, 0, 1280, 800);
+    const struct {
+        QRect output;
+        QRect available;
+        bool told;
+        QRect expected;
+    } cases[] = {
+        // An X11 desktop says where its panels are.
+        {output, belowAPanel, true, belowAPanel},
+        {output, output, true, output},
+        // Wayland gives the whole output as "available".
+        {output, output, false, QRect(0, 24, 1024, 552)},
+        {secondOutput, secondOutput, false, QRect(1024, 24, 1280, 752)},
+        // A tiny output keeps half its height.
+        {QRect(0, 0, 320, 60), QRect(0, 0, 320, 60), false, QRect(0, 15, 320, 30)},
+        {QRect(), QRect(), false, QRect()},
+    };
+    for (const auto& c : cases) {
+        const QRect area = UsableArea(c.output, c.available, c.told);
+        EXPECT_EQ(area, c.expected) << c.output.width() << " x " << c.output.height();
+        EXPECT_LE(c.output.height() - area.height(), PanelRoom);
+    }
+}
+
 } // namespace
 
 } // namespace horavane

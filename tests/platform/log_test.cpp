@@ -1,4 +1,5 @@
 #include "platform/log.h"
+#include "support/standard_error.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryFile>
@@ -12,39 +13,6 @@
 namespace horavane {
 
 namespace {
-
-// Standard error, into a file while this object lives.
-class StandardError {
-public:
-    StandardError() {
-        file.open();
-        std::fflush(stderr);
-        saved = ::dup(STDERR_FILENO);
-        ::dup2(file.handle(), STDERR_FILENO);
-    }
-    ~StandardError() { restore(); }
-    StandardError(const StandardError&) = delete;
-    StandardError& operator=(const StandardError&) = delete;
-
-    // What was written, standard error given back first.
-    std::string text() {
-        restore();
-        std::ifstream in(file.fileName().toStdString(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    void restore() {
-        if (saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved, STDERR_FILENO);
-            ::close(saved);
-            saved = -1;
-        }
-    }
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 TEST(LogTest, ALineBreakBecomesOneSpace) {
     const struct {
@@ -79,6 +47,25 @@ TEST(LogTest, OneFormOnStandardError) {
                           "horavane: Horavane: Connection Failed\n"
                           "horavane: daily: The clock was set today already; next look in 1 hour\n"
                           "horavane: settings: Not saved: the reason\n");
+}
+
+// Qt's last words when the display connection breaks reach the program once,
+// before Qt ends it; other warnings do not.
+TEST(LogTest, TheDisplayConnectionsEndIsHeardOnce) {
+    InstallLogHandler();
+    int heard = 0;
+    SetDisplayLostHandler([&heard] { ++heard; });
+    StandardError err;
+    qWarning("A warning of another kind");
+    EXPECT_EQ(heard, 0);
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+    EXPECT_EQ(heard, 1);
+    (void)err.text();
+    SetDisplayLostHandler(nullptr);
+    EXPECT_TRUE(DisplayConnectionLost(
+        QStringLiteral("The Wayland connection experienced a fatal error: Broken pipe")));
+    EXPECT_FALSE(DisplayConnectionLost(QStringLiteral("QXcbConnection: XCB error: 3")));
 }
 
 // Debug detail comes when QT_LOGGING_RULES (or the same rules set in the

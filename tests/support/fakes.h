@@ -105,6 +105,14 @@ private:
         const std::size_t index = shown.size();
         const QWindow* window = parent != nullptr ? parent->windowHandle() : nullptr;
         box.overShownWindow = window != nullptr && window->isVisible();
+        if (unattended()) {
+            // As the real dialogs: a line of the log, never a wait.
+            box.kind = "line:" + box.kind;
+            box.end = box.kind == "line:input" || box.kind == "line:question" ? WaitEnd::Abandoned
+                                                                              : WaitEnd::Done;
+            shown.push_back(std::move(box));
+            return shown.back().end;
+        }
         shown.push_back(std::move(box));
         ++opened;
         QEventLoop loop;

@@ -154,6 +154,59 @@ TEST(AutostartEntry, AnExistingEntryKeepsWhatOthersWroteIntoIt) {
     }
 }
 
+// A key given twice counts as the desktops read it: the last line wins. A
+// switch the desktop turned off below an older "on" stays off at a start,
+// and is said to be off; the user's own choice turns it on once.
+TEST(AutostartEntry, TheLastOfARepeatedKeyCounts) {
+    const std::string head = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Horavane\n"
+                             "Comment=Set the computer's clock from an Internet time server\n"
+                             "Icon=horavane\n"
+                             "Exec=/usr/bin/horavane -HITHERE\n"
+                             "Terminal=false\n";
+    const std::string tail = "X-KDE-autostart-after=panel\n"
+                             "X-LXQt-Need-Tray=true\n";
+    const std::string onThenOff = head +
+                                  "X-GNOME-Autostart-enabled=true\n"
+                                  "X-GNOME-Autostart-enabled=false\n" +
+                                  tail;
+    const std::string offThenOn = head +
+                                  "X-GNOME-Autostart-enabled=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n" +
+                                  tail;
+    const std::string on = head + "X-GNOME-Autostart-enabled=true\n" + tail;
+    struct Case {
+        const char* what;
+        std::string existing;
+        AutostartSwitch autostartSwitch;
+        bool offBefore;
+        std::string expected;
+        bool offAfter;
+    };
+    const Case cases[] = {
+        {"on, then off: stays off at a start, as it was", onThenOff, AutostartSwitch::Keep, true,
+         onThenOff, true},
+        {"on, then off: the user's choice turns it on", onThenOff, AutostartSwitch::On, true,
+         head + "X-GNOME-Autostart-enabled=true\n" + tail, false},
+        {"off, then on: on, as it was", offThenOn, AutostartSwitch::Keep, false, offThenOn, false},
+        {"Hidden true, then false: on", on + "Hidden=true\nHidden=false\n", AutostartSwitch::Keep,
+         false, on + "Hidden=true\nHidden=false\n", false},
+        {"MATE on, then off: off",
+         on + "X-MATE-Autostart-enabled=true\nX-MATE-Autostart-enabled=false\n",
+         AutostartSwitch::Keep, true,
+         on + "X-MATE-Autostart-enabled=true\nX-MATE-Autostart-enabled=false\n", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AutostartSwitchedOff(c.existing), c.offBefore) << c.what << ": as it stood";
+        const auto text = AutostartEntryText("Horavane", "\"/usr/bin/horavane\" -HITHERE",
+                                             c.existing, c.autostartSwitch);
+        ASSERT_TRUE(text.has_value()) << c.what;
+        EXPECT_EQ(*text, c.expected) << c.what;
+        EXPECT_EQ(AutostartSwitchedOff(*text), c.offAfter) << c.what;
+    }
+}
+
 TEST(AutostartEntry, RefusesWhatNoExecLineOrFileNameCanCarry) {
     EXPECT_FALSE(AutostartEntryText("Horavane", "\"/home/line\nbreak/horavane\" -HITHERE"));
     EXPECT_FALSE(AutostartEntryText("Horavane", "\"/home/tab\there/horavane\" -HITHERE"));

@@ -1,4 +1,5 @@
 #include "platform/ui/dialogs.h"
+#include "support/standard_error.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -107,6 +108,41 @@ TEST(QtDialogsTest, AQuestionGoesAheadOnlyByItsButton) {
         ASSERT_TRUE(answer.seen) << c.what << ": no box within 10 s";
         EXPECT_EQ(ahead, "&Set") << c.what;
     }
+}
+
+// When the session ends, no box waits for a click: each is one line of the
+// log in the program's one form, and the input dialog gives up.
+TEST(QtDialogsTest, UnattendedEveryBoxIsOneLineOfTheLog) {
+    QtDialogs dialogs;
+    dialogs.setUnattended();
+    bool opened = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    look.start(0);
+    StandardError err;
+    const WaitEnd error =
+        dialogs.errorBox(QStringLiteral("The settings file\nx cannot be written"));
+    const WaitEnd exception =
+        dialogs.exceptionBox(QStringLiteral("Horavane"), QStringLiteral("Not a valid integer"));
+    QString value = QStringLiteral("time.test");
+    const WaitEnd input = dialogs.inputQuery(
+        QStringLiteral("Invalid Host"), QStringLiteral("Please Choose another host"), value, 255);
+    const WaitEnd question = dialogs.question(QStringLiteral("Set it?"), QStringLiteral("&Set"));
+    const std::string written = err.text();
+    EXPECT_EQ(error, WaitEnd::Done);
+    EXPECT_EQ(exception, WaitEnd::Done);
+    EXPECT_EQ(input, WaitEnd::Abandoned);
+    EXPECT_EQ(question, WaitEnd::Abandoned) << "nobody to say yes";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(written, "horavane: Error: The settings file x cannot be written\n"
+                       "horavane: Horavane: Not a valid integer\n"
+                       "horavane: " +
+                           QApplication::applicationDisplayName().toStdString() + ": Set it?\n");
 }
 
 } // namespace
