@@ -135,6 +135,10 @@ public:
     WaitEnd exceptionBox(const QString& title, const QString& text) override {
         return shown(title, text);
     }
+    WaitEnd question(const QString& text, const QString&) override {
+        (void)shown("question", text);
+        return WaitEnd::Refused;
+    }
     WaitEnd inputQuery(const QString&, const QString& prompt, QString&, int) override {
         (void)shown("input", prompt);
         return WaitEnd::Refused;

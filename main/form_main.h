@@ -53,6 +53,7 @@ class THistoryWindow;
 class TStatusBar;
 struct TMessage;
 struct SettingRun;
+struct ServerTime;
 
 // The program's one window. It owns every component: the controls, the
 // menus, the two timers and the daytime client. Each user action or timer
@@ -279,6 +280,11 @@ private:
     // (cancelled, a shut-down, a wait ended from outside).
     bool refineSetting(SettingRun& run, int queries);
     bool writeSetting(SettingRun& run);
+    // Whether the step the setting would make may be made: one beyond the
+    // limit is asked of the user, or refused in the daily mode
+    // (main/clock_step.h).
+    bool stepAllowed(SettingRun& run, const ServerTime& given);
+    void refuseDailyStep(std::int64_t offBy);
     bool goOn(const SettingRun& run, WaitEnd end) const;
     bool endCancelled(const SettingRun& run);
     WaitEnd waitForServersTurn(const std::string& host);
@@ -435,6 +441,12 @@ private:
     // this copy and every other; the client records every query's end there.
     ServerTurns m_turns;
     LastSetting m_lastSetting;
+    // The daily setting refused a step too far: set by the setting, read by
+    // the tick that ran it.
+    bool m_stepRefused = false;
+    // The day the tray last told of such a refusal, as TodayDayMark writes
+    // it: once a day is enough.
+    std::string m_stepRefusalToldOn;
 };
 
 } // namespace horavane

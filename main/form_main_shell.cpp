@@ -52,12 +52,19 @@ void TFormMain::Timer2Timer() {
     }
     // What the command raises ends the tick here, and the interval stays.
     // The daily setting has the time to refine what one reply says.
+    m_stepRefused = false;
     const bool wrote = setTheTime(SettingInProgress::Origin::Daily, m_services.dailyQueries);
     if (m_shuttingDown) {
         return; // the program ended while the command waited
     }
+    // A step too far to make unattended is no setting: the next look comes
+    // as after a query that failed, at the interval the timer has.
+    if (!wrote && m_stepRefused) {
+        return;
+    }
     // Only a setting that wrote the clock makes the day done; one that was
-    // cancelled or refused is looked at again in 15 minutes.
+    // cancelled, or stopped at one of its own checks, is looked at again in
+    // 15 minutes.
     Timer2->setInterval(wrote ? step.nextIntervalMs : NoNetworkIntervalMs);
 }
 

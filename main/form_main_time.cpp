@@ -1,5 +1,7 @@
 // Time setting: the "Set The Time" command and the live clock.
 
+#include "main/build_date.h"
+#include "main/clock_step.h"
 #include "main/form_main.h"
 #include "main/history.h"
 #include "main/reply_conversion.h"
@@ -268,11 +270,6 @@ bool TFormMain::refineSetting(SettingRun& run, int queries) {
 
 bool TFormMain::writeSetting(SettingRun& run) {
     const ServerTimeEstimate& estimate = run.estimate;
-    // The clock takes the server's time (UTC) in one write, carried forward
-    // to this moment; the chosen zone decides only what the window shows and
-    // stores.
-    const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
-    const std::int64_t offBy = instant - m_services.clock.NowMicros();
     // The window shows the latest reply the estimate kept, and the history
     // keeps its round trip.
     std::size_t latest = run.shown.size() - 1;
@@ -283,6 +280,17 @@ bool TFormMain::writeSetting(SettingRun& run) {
         }
     }
     const ServerTime set = run.shown[latest];
+    if (!stepAllowed(run, set)) {
+        if (!run.client.isNull() && !m_shuttingDown) {
+            run.client->Disconnect();
+        }
+        return false;
+    }
+    // The clock takes the server's time (UTC) in one write, carried forward
+    // to this moment, after any question; the chosen zone decides only what
+    // the window shows and stores.
+    const std::int64_t instant = estimate.instantAt(micros(m_services.monotonic.now()));
+    const std::int64_t offBy = instant - m_services.clock.NowMicros();
     // A write still waiting for the system when the program began to shut
     // down may never happen; one that did happen comes after the shut-down's
     // own save, which nothing may follow. Either way nothing is recorded.
@@ -309,6 +317,43 @@ bool TFormMain::writeSetting(SettingRun& run) {
     }
     noteUnsavedSettings();
     return true;
+}
+
+bool TFormMain::stepAllowed(SettingRun& run, const ServerTime& given) {
+    const std::int64_t now = m_services.clock.NowMicros();
+    const std::int64_t offBy = run.estimate.instantAt(micros(m_services.monotonic.now())) - now;
+    const bool asking = run.setting.origin() == SettingInProgress::Origin::User;
+    switch (DecideStep(now, now + offBy, BuildDateMicros(), asking)) {
+    case StepDecision::Make:
+        return true;
+    case StepDecision::Refuse:
+        refuseDailyStep(offBy);
+        return false;
+    case StepDecision::Ask:
+        break;
+    }
+    // The zone the replies were converted for, whatever the list shows now.
+    std::string zoneName;
+    for (const TimeZoneEntry& zone : TimeZoneChoice) {
+        if (zone.offsetHours == run.zoneOffsetHours) {
+            zoneName = zone.text;
+        }
+    }
+    const QString text = QString::fromStdString(StepQuestionText(run.host, given, zoneName, offBy));
+    return goOn(run, m_services.dialogs.question(text, QStringLiteral("&Set")));
+}
+
+void TFormMain::refuseDailyStep(std::int64_t offBy) {
+    m_stepRefused = true;
+    qCInfo(lcDaily).noquote() << QString::fromStdString(StepRefusedText(offBy));
+    // The look comes again and again until the day is done; the tray says it
+    // once a day.
+    const std::string today = TodayDayMark(ShownTime());
+    if (m_stepRefusalToldOn != today) {
+        m_stepRefusalToldOn = today;
+        m_services.tray.ShowMessage(QStringLiteral("Horavane"),
+                                    QString::fromStdString(StepRefusedMessage(offBy)));
+    }
 }
 
 WaitEnd TFormMain::waitForServersTurn(const std::string& host) {

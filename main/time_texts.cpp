@@ -1,6 +1,7 @@
 #include "main/time_texts.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace horavane {
 
@@ -126,6 +127,43 @@ std::string QueryResultText(const std::string& host, std::int64_t offsetMicros,
     }
     return host + ": this clock is " + tenthsText(tenths < 0 ? -tenths : tenths) + " s " +
            slowOrFast(offsetMicros) + ", known to within " + known;
+}
+
+std::string DurationText(std::int64_t micros) {
+    struct Unit {
+        const char* name;
+        std::int64_t seconds;
+    };
+    static constexpr Unit units[] = {
+        {"year", 31557600}, {"day", 86400}, {"hour", 3600}, {"minute", 60}, {"second", 1},
+    };
+    const auto count = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    std::int64_t seconds = (micros < 0 ? -micros : micros) / 1000000;
+    std::size_t first = 0;
+    while (first + 1 < std::size(units) && seconds < units[first].seconds) {
+        ++first;
+    }
+    const std::int64_t largest = seconds / units[first].seconds;
+    std::string text = count(largest, units[first].name);
+    if (first + 1 < std::size(units)) {
+        const Unit& next = units[first + 1];
+        const std::int64_t rest = seconds % units[first].seconds / next.seconds;
+        if (rest > 0) {
+            text += " " + count(rest, next.name);
+        }
+    }
+    return text;
+}
+
+std::string ClockStepText(std::int64_t offsetMicros) {
+    return DurationText(offsetMicros) + " " + slowOrFast(offsetMicros);
+}
+
+std::string ServerTimeText(const ServerTime& t) {
+    return date(t.month, t.day, t.year) + " " + std::to_string(twelveHour(t.hour)) + ":" +
+           TwoDigits(t.minute) + ":" + TwoDigits(t.second) + meridiem(t.hour);
 }
 
 std::string TwoDigits(int value) {

@@ -46,6 +46,20 @@ std::string ClockOffsetText(std::int64_t offsetMicros, std::int64_t uncertaintyM
 // The offset in tenths of a second, rounded to the nearest.
 std::int64_t ClockOffsetTenths(std::int64_t offsetMicros);
 
+// A length of time in the two largest units that tell it, whole units,
+// the rest left out: "2 days 3 hours", "16 minutes 41 seconds", "1 hour",
+// "26 years 1 day" (a year of 365.25 days). The sign is not told.
+std::string DurationText(std::int64_t micros);
+
+// How far the clock is from the server's time, `offsetMicros` being the
+// server's time less the clock's: "2 days 3 hours slow", "16 minutes 41
+// seconds fast".
+std::string ClockStepText(std::int64_t offsetMicros);
+
+// A time the server gave, converted to the chosen zone: "07/16/2000 9:09:33
+// PM".
+std::string ServerTimeText(const ServerTime& time);
+
 // The line `horavane --query` prints: "time.nist.gov: this clock is 0.4 s
 // slow, known to within 0.5 s", or "time.nist.gov: this clock agrees with
 // the server to within 0.5 s" when the offset is below a twentieth of a

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace horavane {
@@ -66,6 +67,27 @@ WaitEnd QtDialogs::exceptionBox(const QString& title, const QString& text) {
     const bool named = title != QApplication::applicationDisplayName();
     return showBox(*this, m_parent, QMessageBox::Critical, title,
                    named ? title : QStringLiteral("Error"), text);
+}
+
+WaitEnd QtDialogs::question(const QString& text, const QString& goAhead) {
+    const QString title = QApplication::applicationDisplayName();
+    // A warning box: its line says so, not the program's name.
+    logged(QStringLiteral("Warning"), text);
+    if (unattended()) {
+        return WaitEnd::Abandoned; // nobody to say yes: nothing goes ahead
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ahead = box.addButton(goAhead, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    // Escape and the close box answer as Cancel does.
+    box.setEscapeButton(cancel);
+    int result = 0;
+    if (runModal(box, result) == WaitEnd::Abandoned) {
+        return WaitEnd::Abandoned;
+    }
+    return box.clickedButton() == ahead ? WaitEnd::Done : WaitEnd::Refused;
 }
 
 WaitEnd QtDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value,

@@ -33,6 +33,12 @@ public:
     // The standard error box for an error no handler caught: the
     // application title as caption, an error icon, the message.
     virtual WaitEnd exceptionBox(const QString& title, const QString& text) = 0;
+    // A question before something that is not easily undone: the
+    // application title, a warning icon, a button captioned `goAhead` and
+    // Cancel. Cancel is the default button, so Return pressed by habit
+    // changes nothing. Done when the user chose `goAhead`; Refused on
+    // Cancel, Escape or closing the box.
+    virtual WaitEnd question(const QString& text, const QString& goAhead) = 0;
     // The single-line input dialog. Done on OK, with `value` holding the
     // text typed (at most maxLength characters); Refused on Cancel or close.
     virtual WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
@@ -49,6 +55,7 @@ public:
     WaitEnd errorBox(const QString& text) override;
     WaitEnd messageBox(const QString& text) override;
     WaitEnd exceptionBox(const QString& title, const QString& text) override;
+    WaitEnd question(const QString& text, const QString& goAhead) override;
     WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
                        int maxLength) override;
 

@@ -3,7 +3,7 @@
 # simulated clock, against daytime servers of the test's own on loopback.
 #   journey_test.sh <scenario> <horavane> <loopback_daytime_server>
 # Scenarios: first-start, daily-mode, only-when-asked, failures,
-# shut-down-in-wait.
+# shut-down-in-wait, far-step.
 scenario=$1
 horavane=$2
 server=$3
@@ -192,12 +192,9 @@ failures() {
   try nowhere.invalid 13 "Invalid Host" "Null Remote Address: no address was found for 'nowhere.invalid'"
 }
 
-# File > Shut Down while "Set The Time" waits for the server's turn, with a
-# settings file that refuses the save: the save's box stays open longer than
-# the turn. The program ends with status 0, and nothing more is recorded.
-shut_down_in_wait() {
-  start_display
-  start_server port 00-07-17 02:09:33
+# Starts the program and types the server on 127.0.0.1:$port and the zone
+# Eastern into its window, $main.
+start_with_server_typed() {
   start_program
   main=$(main_window)
   [ -n "$main" ] || fail "no window"
@@ -205,6 +202,15 @@ shut_down_in_wait() {
   xdotool key ctrl+a type --delay 20 "127.0.0.1"
   xdotool key Tab ctrl+a type --delay 20 "$port"
   xdotool key --delay 80 Tab Tab Tab Down Down
+}
+
+# File > Shut Down while "Set The Time" waits for the server's turn, with a
+# settings file that refuses the save: the save's box stays open longer than
+# the turn. The program ends with status 0, and nothing more is recorded.
+shut_down_in_wait() {
+  start_display
+  start_server port 00-07-17 02:09:33
+  start_with_server_typed
   click_at "$set_button"
   last_set="Time last set on 07/16/2000 at 9:09:32 PM"
   wait_stored LastSet "$last_set"
@@ -236,6 +242,37 @@ shut_down_in_wait() {
   echo "shut down inside the server's turn: box outlasted it, exit 0, nothing recorded"
 }
 
+# A server two days ahead of the clock: "Set The Time" asks first. Return
+# pressed by habit cancels (Cancel is the default button), and so does
+# Escape: nothing set, nothing stored. "Set" (Alt+S) sets it.
+far_step() {
+  start_display
+  start_server port 00-07-17 02:09:33
+  # Two days and ten minutes behind the server: "2 days slow" for ten minutes.
+  clock_file=$XDG_RUNTIME_DIR/horavane-simulated-clock
+  echo "$((963799773500000 - 173400000000 - $(date +%s%6N)))" > "$clock_file"
+  start_with_server_typed
+  clock_before=$(cat "$clock_file")
+  # The settings are stored as they change; the last setting must stay.
+  last_before=$(stored LastSet)
+  question="127.0.0.1 gives the time as 07/16/2000 9:09:33 PM, Eastern time. Your clock is 2 days slow. Set it?"
+  for key in Return Escape; do
+    click_at "$set_button"
+    got=$(dialog_text '^Horavane$' "$key")
+    [ "$got" = "$question" ] || fail "question: '$got'"
+    [ "$(cat "$clock_file")" = "$clock_before" ] || fail "$key set the clock"
+    [ "$(stored LastSet)" = "$last_before" ] || fail "$key stored a setting"
+    ! grep -q '^horavane: clock: ' "$work/horavane.log" || fail "$key: a setting was logged"
+    echo "far step: $key cancelled the question, nothing set or stored"
+  done
+  click_at "$set_button"
+  got=$(dialog_text '^Horavane$' alt+s)
+  [ "$got" = "$question" ] || fail "question: '$got'"
+  wait_stored LastSet "Time last set on 07/16/2000 at 9:09:32 PM"
+  [ "$(cat "$clock_file")" != "$clock_before" ] || fail "Set did not set the clock"
+  echo "far step: Set set the clock"
+}
+
 case $scenario in
   first-start) first_start ;;
   daily-mode)
@@ -251,5 +288,6 @@ case $scenario in
   only-when-asked) only_when_asked ;;
   failures) failures ;;
   shut-down-in-wait) shut_down_in_wait ;;
+  far-step) far_step ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

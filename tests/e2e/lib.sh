@@ -29,6 +29,10 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The simulated clock starts at the time the tests' servers give,
+# 2000-07-17 02:09:33 UTC: a step beyond 1000 s is asked for (or refused in
+# the daily mode), and these tests are about what comes after.
+echo "$((963799773500000 - $(date +%s%6N)))" > "$XDG_RUNTIME_DIR/horavane-simulated-clock"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 db=$XDG_CONFIG_HOME/horavane/registry.db
 
@@ -171,8 +175,8 @@ PY
 box_lines() { grep -E '^horavane: [A-Z][^:]*: ' "$work/horavane.log" || true; }
 
 # The text of the next message box, as box_lines gives it. The box is then dismissed
-# with Return, the pointer over it (without a window manager the keyboard
-# goes where the pointer is).
+# with Return (or the key given second), the pointer over it (without a
+# window manager the keyboard goes where the pointer is).
 dialog_text() {
   local box= line= seen
   # Counted in a file: this runs in a subshell of its caller.
@@ -186,7 +190,7 @@ dialog_text() {
   echo $((seen + 1)) > "$work/boxes.seen"
   wait_for 20 box_shown "$1" || fail "no '$1' box on screen"
   pointer_over "$box" || fail "the pointer did not reach the box"
-  xdotool key Return
+  xdotool key "${2:-Return}"
   wait_for 20 window_gone "$box" || fail "the box did not close"
   echo "${line#horavane: *: }"
 }

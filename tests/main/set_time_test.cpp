@@ -11,6 +11,7 @@
 #include "support/sandbox.h"
 #include "support/server_time.h"
 #include "support/time_zone.h"
+#include "support/truth_server.h"
 #include "support/unanswering_listener.h"
 
 #include <QAction>
@@ -43,6 +44,11 @@ constexpr int Eastern = 1;
 // Eastern standard time all year, unless a test chooses another.
 class SetTimeTest : public FormFixture {
 protected:
+    // The machine's clock stands at the server's time unless a test moves
+    // it: these tests are about the setting, not about how far one may move
+    // the clock (far_step_test.cpp).
+    SetTimeTest() { clock.now = setInstant; }
+
     ScopedTimeZone machineZone{"EST5"};
     const std::int64_t replyInstant = UtcMicros(2000, 7, 17, 2, 9, 33);
     // What the clock gets when no time passes on the monotonic clock during
@@ -244,7 +250,9 @@ TEST_F(SetTimeTest, LastSetTextPieces) {
         {"16-12-31", "23:59:60", "Time last set on 12/31/2016 at 6:59:59 PM", 1},
     };
     for (const auto& c : cases) {
-        Server server(Server::Mode::Reply, Server::NistReply(c.date, c.time, 0, c.leapCode));
+        const std::string reply = Server::NistReply(c.date, c.time, 0, c.leapCode);
+        Server server(Server::Mode::Reply, reply);
+        clock.now = ReplyInstantMicros(reply);
         TFormMain& f = ready(server.port());
         click(f);
         EXPECT_EQ(f.Label4->text().toStdString(), c.text);
@@ -427,7 +435,7 @@ TEST_F(SetTimeTest, FailuresChangeNothing) {
         EXPECT_EQ(storedLastSet(), std::string("Time last set on 12/01/2026 at 8:00:00 AM") + '\0')
             << c.what;
         EXPECT_EQ(History.LastSetDayMark, "12/01/2026") << c.what;
-        EXPECT_EQ(History.TodayDayMark, "12/16/2026") << c.what;
+        EXPECT_EQ(History.TodayDayMark, "07/16/2000") << c.what;
         EXPECT_FALSE(f.DaytimeClient1->IsConnected()) << c.what;
         EXPECT_TRUE(hive.ReadSettings().empty()) << c.what << ": a setting that wrote nothing";
     }
@@ -543,6 +551,8 @@ TEST_F(SetTimeTest, OtherClientEvents) {
 
 TEST_F(SetTimeTest, TheSimulatedClockReadsBackTheConvertedTime) {
     SimulatedClock simulated(configHome.path().toStdString() + "/simulated-clock");
+    // Set as a tool sets it: a minute before the server's time.
+    (void)simulated.SetTime(replyInstant - 60000000);
     clockInUse = &simulated;
     Server server;
     TFormMain& f = ready(server.port());
@@ -751,7 +761,8 @@ TEST_F(SetTimeTest, ARefusalFromTimedatedRecordsNothing) {
     ASSERT_TRUE(timedated.attach(bus.address()));
     SystemClock system;
     clockInUse = &system;
-    Server server;
+    // The server gives the machine's own time, which the system clock reads.
+    Server server(Server::Mode::Reply, TruthDaytimeServer::ReplyAt(RealTimeMicros()));
     TFormMain& f = ready(server.port());
     const QString label4 = f.Label4->text();
     click(f);

@@ -1,3 +1,4 @@
+#include "main/reply_conversion.h"
 #include "platform/clock/system_clock.h"
 #include "platform/session/classic_timer.h"
 #include "platform/session/sleep_counting_timer.h"
@@ -10,6 +11,7 @@
 #include "support/sandbox.h"
 #include "support/server_time.h"
 #include "support/time_zone.h"
+#include "support/truth_server.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,6 +37,11 @@ using Server = LoopbackDaytimeServer;
 
 class ShellTest : public FormFixture {
 protected:
+    // The machine's clock stands at the loopback server's time unless a test
+    // moves it: a step beyond 1000 s would be refused in the daily mode
+    // (far_step_test.cpp).
+    ShellTest() { clock.now = ReplyInstantMicros(Server::NistReply()) + 500000; }
+
     void store(const char* name, const char* value) {
         TRegIniFile store(hive, "HORAVANE.INI");
         store.WriteString("All", name, value);
@@ -187,7 +194,10 @@ TEST_F(ShellTest, AShutDownInsideAnyWaitEndsQuietlyAndRecordsNothing) {
     // lives in it too; both only in the test sandbox.
     const bool sandbox = InTestSandbox() && withNetwork(create());
     form.reset();
-    Server server;
+    // The server gives the machine's own time, which the clock written
+    // through timedated reads; the fake clock stands there too.
+    clock.now = RealTimeMicros();
+    Server server(Server::Mode::Reply, TruthDaytimeServer::ReplyAt(clock.now));
     std::unique_ptr<PrivateBus> bus;
     FakeTimedated timedated;
     SystemClock systemClock;

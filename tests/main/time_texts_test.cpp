@@ -135,6 +135,36 @@ TEST(TimeTexts, QueryResultLine) {
     }
 }
 
+// How far a step would move the clock: the two largest units that tell it,
+// whole, the rest left out.
+TEST(TimeTexts, HowFarTheClockIs) {
+    constexpr std::int64_t S = 1000000;
+    const struct {
+        std::int64_t offset;
+        const char* text;
+    } cases[] = {
+        {(2 * 86400 + 3 * 3600) * S, "2 days 3 hours slow"},
+        {-(2 * 86400 + 3 * 3600 + 59 * 60) * S, "2 days 3 hours fast"},
+        {-1001 * S - 999999, "16 minutes 41 seconds fast"},
+        {600 * S, "10 minutes slow"},
+        {(86400 + 3600 + 60) * S, "1 day 1 hour slow"},
+        {(2 * 86400 + 5 * 60) * S, "2 days slow"},
+        {3599 * S, "59 minutes 59 seconds slow"},
+        {-(26 * 31557600LL + 86400) * S, "26 years 1 day fast"},
+        {20 * 31557600LL * S, "20 years slow"},
+        {1 * S, "1 second slow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClockStepText(c.offset), c.text) << c.offset;
+    }
+    EXPECT_EQ(DurationText(-(2 * 86400 + 3 * 3600) * S), "2 days 3 hours");
+}
+
+TEST(TimeTexts, TheTimeAServerGave) {
+    EXPECT_EQ(ServerTimeText(ServerTimeAt(2000, 7, 16, 21, 9, 33)), "07/16/2000 9:09:33 PM");
+    EXPECT_EQ(ServerTimeText(ServerTimeAt(2026, 1, 5, 0, 5, 9)), "01/05/2026 12:05:09 AM");
+}
+
 // Across offsets and what is known of them, every figure a text names for
 // the offset lies in the range the replies prove, [offset - uncertainty,
 // offset + uncertainty], read to the precision it is written in (half its

@@ -41,8 +41,8 @@ public:
     }
 
     struct Shown {
-        std::string kind; // "error", "message", "exception", "input"
-        QString title;
+        std::string kind; // "error", "message", "exception", "input", "question"
+        QString title;    // a question's: its button that goes ahead
         QString text;
         WaitEnd end = WaitEnd::Done;  // how the box ended
         bool overShownWindow = false; // its parent's window was on screen
@@ -57,6 +57,19 @@ public:
     WaitEnd messageBox(const QString& text) override { return open({"message", "", text}); }
     WaitEnd exceptionBox(const QString& title, const QString& text) override {
         return open({"exception", title, text});
+    }
+    // Cancel unless the test scripted an answer, as the input dialog.
+    WaitEnd question(const QString& text, const QString& goAhead) override {
+        const std::size_t index = shown.size();
+        if (open({"question", goAhead, text}) == WaitEnd::Abandoned) {
+            return WaitEnd::Abandoned;
+        }
+        const bool ahead = !answers.empty() && answers.front().ok;
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        shown[index].end = ahead ? WaitEnd::Done : WaitEnd::Refused;
+        return shown[index].end;
     }
     WaitEnd inputQuery(const QString& caption, const QString& prompt, QString& value,
                        int maxLength) override {
@@ -95,7 +108,8 @@ private:
         if (unattended()) {
             // As the real dialogs: a line of the log, never a wait.
             box.kind = "line:" + box.kind;
-            box.end = box.kind == "line:input" ? WaitEnd::Abandoned : WaitEnd::Done;
+            box.end = box.kind == "line:input" || box.kind == "line:question" ? WaitEnd::Abandoned
+                                                                              : WaitEnd::Done;
             shown.push_back(std::move(box));
             return shown.back().end;
         }
