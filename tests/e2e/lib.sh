@@ -279,7 +279,8 @@ start_sway() {
   env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless \
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as[@]}" sway -c "$work/sway.config" > "$work/sway.log" 2>&1 &
-  pids+=($!)
+  sway_pid=$!
+  pids+=($sway_pid)
   sway_socket() { SWAYSOCK=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n 1); [ -S "$run/wayland-1" ] && [ -n "$SWAYSOCK" ]; }
   wait_for 20 sway_socket || skip "sway could not start: $(tail -n 5 "$work/sway.log")"
   export SWAYSOCK

@@ -6,8 +6,10 @@
 # StatusNotifierWatcher that comes late (and again after it went); a later
 # start that shows the running copy; the end by SIGTERM with exit 0; on
 # weston the clock set against a loopback server by the daily setting (the
-# compositor gives the test no input to click "Set The Time" with). No Qt
-# warning on standard error.
+# compositor gives the test no input to click "Set The Time" with); on sway,
+# which takes a virtual keyboard, a host typed and then the compositor
+# killed before the session's SIGTERM: the host is stored. No Qt warning on
+# standard error.
 #   wayland_test.sh <weston|sway> <horavane> <loopback_daytime_server> <status_notifier_watcher>
 compositor=$1
 horavane=$2
@@ -125,6 +127,26 @@ SQL
   kill -TERM "$app"
   wait_exit "$app" 10
   [ "$code" = 0 ] || fail "SIGTERM ended it with $code"
+fi
+
+# 4. sway (it takes a virtual keyboard; weston offers none): the compositor
+# ends first, as at a logout, then the session's SIGTERM comes; the host
+# typed two seconds before is stored all the same.
+if [ "$compositor" = sway ]; then
+  require wtype
+  start_program
+  wait_until 30 "the window on sway" window_up
+  focused() { read -r _ _ _ _ f <<< "$(sway_window "$app_id")"; [ "$f" = 1 ]; }
+  wait_until 10 "the window with the focus" focused
+  # The keyboard starts in the Host field; Ctrl+A, then the new host.
+  wtype -M ctrl a -m ctrl typed.example || fail "wtype could not type on sway"
+  sleep 2
+  kill -KILL "$sway_pid"
+  wait "$sway_pid" 2>/dev/null || true
+  kill -TERM "$app" 2>/dev/null || true
+  wait_exit "$app" 10
+  wait_stored Host typed.example 5
+  echo "sway ended first, then SIGTERM (status $code): the host typed 2 s before is stored"
 fi
 
 warnings=$(qt_warnings "$work/horavane.log")
