@@ -138,9 +138,19 @@ if [ "$compositor" = sway ]; then
   wait_until 30 "the window on sway" window_up
   focused() { read -r _ _ _ _ f <<< "$(sway_window "$app_id")"; [ "$f" = 1 ]; }
   wait_until 10 "the window with the focus" focused
-  # The keyboard starts in the Host field; Ctrl+A, then the new host.
-  wtype -M ctrl a -m ctrl typed.example || fail "wtype could not type on sway"
-  sleep 2
+  # The keyboard starts in the Host field: its text taken away key by key
+  # (a modifier sent with a new virtual keyboard's first keys may come
+  # before its keymap), then the new host; again if the first keys were
+  # lost. The settings are stored as they change, a second after the last
+  # key.
+  erase=()
+  for _ in $(seq 40); do erase+=(-k BackSpace); done
+  for _ in 1 2 3; do
+    wtype -k End "${erase[@]}" typed.example || fail "wtype could not type on sway"
+    sleep 2
+    ! is_stored Host typed.example || break
+  done
+  is_stored Host typed.example || fail "the host typed is not stored: '$(stored Host)'"
   kill -KILL "$sway_pid"
   wait "$sway_pid" 2>/dev/null || true
   kill -TERM "$app" 2>/dev/null || true
