@@ -11,7 +11,12 @@ namespace horavane {
 namespace {
 
 std::string quoted(const std::string& host) {
-    return "'" + VisibleExcerpt(host) + "'";
+    // Appended in place: GCC 12 at -O3 takes "'" + a temporary for an
+    // overlapping copy (-Wrestrict) and the release build stops.
+    std::string text = "'";
+    text += VisibleExcerpt(host);
+    text += '\'';
+    return text;
 }
 
 bool digitsAndDots(const std::string& text) {
