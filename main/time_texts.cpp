@@ -151,7 +151,10 @@ std::string DurationText(std::int64_t micros) {
         const Unit& next = units[first + 1];
         const std::int64_t rest = seconds % units[first].seconds / next.seconds;
         if (rest > 0) {
-            text += " " + count(rest, next.name);
+            // Two appends: GCC 12 at -O3 takes " " + a temporary for an
+            // overlapping copy (-Wrestrict) and the release build stops.
+            text += ' ';
+            text += count(rest, next.name);
         }
     }
     return text;
